@@ -1,0 +1,51 @@
+#include "driver/invocation.h"
+
+#include <string_view>
+
+#include <sys/stat.h>
+
+#include "driver/program_output.h"
+
+namespace {
+
+// A file that cannot be opened ends the run with status 1: the failure is not a success.
+constexpr int kCannotOpenStatus = 1;
+
+// fopen succeeds on a directory; its reads would fail later, so it is refused here.
+FILE* open_for_reading(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+void report_cannot_open(ProgramOutput& output, std::string_view what, const char* path) {
+  output.write("Can't open quote ");
+  output.write(what);
+  output.write(" file ");
+  output.write(path);
+  output.fail(" . \n", kCannotOpenStatus);
+}
+
+}  // namespace
+
+bool read_command_line(int argc, char** argv, RunOptions& options) {
+  if (argc < 3) return false;
+  options.quote_path = argv[1];
+  options.index_path = argv[2];
+  options.show_number = argc >= 4;
+  return true;
+}
+
+LibraryFiles open_library(const RunOptions& options, ProgramOutput& output) {
+  LibraryFiles files;
+  files.quote = open_for_reading(options.quote_path);
+  if (files.quote == nullptr) report_cannot_open(output, "source", options.quote_path);
+  files.index = open_for_reading(options.index_path);
+  if (files.index == nullptr) report_cannot_open(output, "index", options.index_path);
+  return files;
+}

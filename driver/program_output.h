@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+#include "screen/display.h"
+#include "screen/output_buffer.h"
+
+// Standard output and the end of the process. Text written here appears after whatever
+// the display has drawn so far, and every ending leaves the terminal as it was found.
+class ProgramOutput {
+ public:
+  explicit ProgramOutput(OutputBuffer& out) : out_(out) {}
+
+  // The display whose drawing standard output must follow; none before one is chosen.
+  void attach(Display& display) { display_ = &display; }
+
+  void write(std::string_view text);
+  // Writes message unaltered (no line end is added) and ends the process with status.
+  [[noreturn]] void fail(std::string_view message, int status);
+  // Ends the process with status, or 1 if standard output could not be written.
+  [[noreturn]] void finish(int status);
+
+ private:
+  OutputBuffer& out_;
+  Display* display_ = nullptr;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "screen/text_attribute.h"
+
+// Columns and rows are counted from 1 at the top-left corner.
+struct CellPosition {
+  int column = 1;
+  int row = 1;
+
+  friend bool operator==(const CellPosition&, const CellPosition&) = default;
+};
+
+struct ScreenSize {
+  int columns = 80;
+  int rows = 25;
+};
+
+// What the text console asks of whatever shows its cells. A display renders cells and
+// the cursor and nothing else: the output rules (wrapping, scrolling, control bytes)
+// live in the console, which only ever passes positions inside the window.
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  virtual ScreenSize size() const = 0;
+  virtual CellPosition cursor() const = 0;
+  virtual void set_cursor(CellPosition position) = 0;
+  // The colours of the cell at position, as the console starts from them.
+  virtual TextAttribute attribute_at(CellPosition position) const = 0;
+
+  virtual void put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) = 0;
+  // The cells from position to the end of its row become spaces in attribute.
+  virtual void clear_row_from(CellPosition position, TextAttribute attribute) = 0;
+  virtual void clear_all(TextAttribute attribute) = 0;
+  // Every row moves up one; the top row is lost; the new bottom row is spaces in fill.
+  virtual void scroll_up(TextAttribute fill) = 0;
+  virtual void ring_bell() = 0;
+
+  // Hands what was drawn so far to the output, so that text written to standard
+  // output next appears after it, with the cursor where the console left it.
+  virtual void flush() = 0;
+};

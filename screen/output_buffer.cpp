@@ -1,0 +1,39 @@
+#include "screen/output_buffer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+void OutputBuffer::append(std::string_view piece) {
+  if (length_ + piece.size() > kCapacity) flush();
+  if (piece.size() > kCapacity) {
+    write_out(piece.data(), piece.size());
+    return;
+  }
+  std::memcpy(data_ + length_, piece.data(), piece.size());
+  length_ += piece.size();
+}
+
+void OutputBuffer::append(char byte) {
+  if (length_ == kCapacity) flush();
+  data_[length_++] = byte;
+}
+
+void OutputBuffer::flush() {
+  write_out(data_, length_);
+  length_ = 0;
+}
+
+void OutputBuffer::write_out(const char* bytes, size_t count) {
+  while (count > 0 && !failed_) {
+    ssize_t written = ::write(fd_, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failed_ = true;
+      return;
+    }
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+}

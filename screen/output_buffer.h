@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Standard output, buffered so that a whole run goes out in as few writes as possible.
+// The terminal display and the program's own messages share it, so the screen shows
+// them in the order they were produced. A piece appended whole is never split across
+// two writes unless it is larger than the buffer, so an escape sequence is never cut.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(int fd) : fd_(fd) {}
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  void append(std::string_view piece);
+  void append(char byte);
+  void flush();
+  // True once a write has failed (a closed descriptor, a full disk, a closed pipe);
+  // from then on output is dropped.
+  bool failed() const { return failed_; }
+  int fd() const { return fd_; }
+
+ private:
+  void write_out(const char* bytes, size_t count);
+
+  static constexpr size_t kCapacity = 16384;
+  int fd_;
+  bool failed_ = false;
+  size_t length_ = 0;
+  char data_[kCapacity];
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "screen/display.h"
+#include "screen/output_buffer.h"
+
+// For standard output that is not a terminal (a file, a pipe): an 80-column grid that
+// grows downward instead of scrolling, starting at column 1 of row 1. On flush the rows
+// drawn go out as UTF-8 text with no escape sequences and no trailing spaces, joined by
+// line ends; the last row is left open, since standard output continues on it.
+class PlainTextDisplay final : public Display {
+ public:
+  static constexpr int kColumns = 80;
+  // Far more rows than any drawing reaches, so that the window never scrolls.
+  static constexpr int kRows = 1 << 24;
+
+  explicit PlainTextDisplay(OutputBuffer& out) : out_(out) {}
+
+  ScreenSize size() const override { return {kColumns, kRows}; }
+  CellPosition cursor() const override { return cursor_; }
+  void set_cursor(CellPosition position) override { cursor_ = position; }
+  TextAttribute attribute_at(CellPosition position) const override;
+  void put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) override;
+  void clear_row_from(CellPosition position, TextAttribute attribute) override;
+  void clear_all(TextAttribute attribute) override;
+  void scroll_up(TextAttribute fill) override;
+  // A bell has no place in a text file.
+  void ring_bell() override {}
+  void flush() override;
+
+ private:
+  using Row = std::array<uint8_t, kColumns>;
+  Row& row(int number);
+
+  OutputBuffer& out_;
+  CellPosition cursor_;
+  std::vector<Row> rows_;
+};

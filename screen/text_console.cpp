@@ -1,0 +1,135 @@
+#include "screen/text_console.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kBlinkBit = 0x80;
+
+}  // namespace
+
+TextConsole::TextConsole(Display& display) : display_(display), size_(display.size()) {
+  // The program begins in the colours already on the screen, without their blink.
+  attribute_ = display_.attribute_at(read_cursor());
+  attribute_.code &= static_cast<uint8_t>(~kBlinkBit);
+}
+
+// The display's cursor, held inside the window: every rule below may rely on that.
+CellPosition TextConsole::read_cursor() const {
+  CellPosition c = display_.cursor();
+  c.column = std::clamp(c.column, 1, size_.columns);
+  c.row = std::clamp(c.row, 1, size_.rows);
+  return c;
+}
+
+void TextConsole::clear_screen() {
+  display_.clear_all(attribute_);
+  display_.set_cursor({1, 1});
+}
+
+void TextConsole::clear_to_line_end() { display_.clear_row_from(read_cursor(), attribute_); }
+
+void TextConsole::set_text_colour(uint8_t c) { attribute_ = with_text_colour(attribute_, c); }
+
+void TextConsole::set_background(uint8_t c) { attribute_ = with_background(attribute_, c); }
+
+int TextConsole::current_row() const { return read_cursor().row; }
+
+void TextConsole::move_to(int column, int row) {
+  if (column < 1 || column > size_.columns || row < 1 || row > size_.rows) return;
+  display_.set_cursor({column, row});
+}
+
+void TextConsole::set_wrap_advance(int rows) { wrap_advance_ = rows; }
+
+void TextConsole::put_byte(uint8_t byte) {
+  CellPosition cursor = read_cursor();
+  apply_output_rules(byte, cursor);
+  display_.set_cursor(cursor);
+}
+
+void TextConsole::write_text(std::string_view text) {
+  CellPosition cursor = read_cursor();
+  for (char ch : text) apply_output_rules(static_cast<uint8_t>(ch), cursor);
+  display_.set_cursor(cursor);
+}
+
+void TextConsole::write_formatted(std::string_view format, std::initializer_list<int> values) {
+  CellPosition cursor = read_cursor();
+  const int* next = values.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+      apply_output_rules('%', cursor);
+      ++i;
+    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' &&
+               next != values.end()) {
+      char digits[12];
+      int count = 0;
+      // Widened so that the most negative int has a magnitude.
+      long long v = *next++;
+      if (v < 0) apply_output_rules('-', cursor);
+      unsigned long long magnitude = v < 0 ? -static_cast<unsigned long long>(v) : v;
+      do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+      } while (magnitude != 0);
+      while (count > 0) apply_output_rules(static_cast<uint8_t>(digits[--count]), cursor);
+      ++i;
+    } else {
+      apply_output_rules(static_cast<uint8_t>(format[i]), cursor);
+    }
+  }
+  display_.set_cursor(cursor);
+}
+
+void TextConsole::apply_output_rules(uint8_t byte, CellPosition& cursor) {
+  switch (byte) {
+    case kBell:
+      display_.ring_bell();
+      break;
+    case kBackspace:
+      step_back(cursor);
+      break;
+    case kLineFeed:
+      ++cursor.row;  // the column stays
+      break;
+    case kCarriageReturn:
+      cursor.column = 1;
+      break;
+    default:
+      draw_glyph(byte, cursor);
+      break;
+  }
+  wrap_at_right_edge(cursor);
+  scroll_at_bottom(cursor);
+}
+
+// A backspace in the first column does nothing.
+void TextConsole::step_back(CellPosition& cursor) const {
+  if (cursor.column > 1) --cursor.column;
+}
+
+// Every byte but the four above shows as its glyph, control codes included.
+void TextConsole::draw_glyph(uint8_t byte, CellPosition& cursor) {
+  display_.put_glyph(cursor, byte, attribute_);
+  ++cursor.column;
+}
+
+// Past the right edge the cursor returns to the first column and moves down by the
+// wrap advance: with an advance of 0 the next glyph overwrites the row's first cell.
+void TextConsole::wrap_at_right_edge(CellPosition& cursor) const {
+  if (cursor.column <= size_.columns) return;
+  cursor.column = 1;
+  cursor.row = std::max(1, cursor.row + wrap_advance_);
+}
+
+// Past the bottom the window scrolls up one row and the cursor stays on the bottom row.
+void TextConsole::scroll_at_bottom(CellPosition& cursor) {
+  if (cursor.row <= size_.rows) return;
+  display_.scroll_up(attribute_);
+  cursor.row = size_.rows;
+}

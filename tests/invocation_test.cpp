@@ -1,0 +1,84 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/usage.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Invocation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("veltis-invocation-" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "a-directory");
+    std::FILE* f = std::fopen(present().c_str(), "wb");
+    std::fputs("x", f);
+    std::fclose(f);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string present() const { return (dir_ / "present.quo").string(); }
+  std::string missing() const { return (dir_ / "missing.idx").string(); }
+  std::string directory() const { return (dir_ / "a-directory").string(); }
+
+  fs::path dir_;
+};
+
+struct Expected {
+  std::vector<std::string> words;
+  std::string out;
+  int status;
+};
+
+TEST_F(Invocation, StandardOutputAndStatus) {
+  const std::string usage(usage_text());
+  const Expected cases[] = {
+      {{}, usage, 0},
+      {{present()}, usage, 0},
+      // The index file is not tried when the quote file fails.
+      {{missing(), missing()}, "Can't open quote source file " + missing() + " . \n", 1},
+      {{present(), missing(), "-N"}, "Can't open quote index file " + missing() + " . \n", 1},
+      {{directory(), present()}, "Can't open quote source file " + directory() + " . \n", 1},
+      {{present(), directory()}, "Can't open quote index file " + directory() + " . \n", 1},
+  };
+  for (const Expected& c : cases) {
+    std::vector<std::string> argv{VELTIS_PROGRAM};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    ProcessResult r = run_process(argv);
+    std::string label = std::to_string(c.words.size()) + " words";
+    EXPECT_TRUE(r.exited) << label;
+    EXPECT_EQ(r.status, c.status) << label;
+    EXPECT_EQ(r.out, c.out) << label;
+    EXPECT_EQ(r.err, "") << label;
+  }
+}
+
+// The usage text's fixed lines, byte for byte, with the example on one line.
+TEST(Usage, FixedLines) {
+  const std::string usage(usage_text());
+  EXPECT_EQ(usage.substr(0, 3), "\n\n ");
+  const std::string fixed =
+      " I'm sorry, but I can't run Veltis_Quotes, 2.1(c) for you until you tell me\n"
+      " where to find my input source file of quotes and indexes. \n\n "
+      " For example, \n\n         veltis21   [\\path\\]veltis21.quo"
+      "   [\\path\\]veltis21.idx [-N]\n\n"
+      " If you want VELTIS21 to display the quote number, include the -N. \n\n";
+  size_t at = usage.find(fixed);
+  ASSERT_NE(at, std::string::npos);
+  const std::string title = usage.substr(3, at - 3);
+  EXPECT_NE(title.find("VELTIS QUOTES"), std::string::npos);
+  EXPECT_NE(title.find("2.1"), std::string::npos);
+  EXPECT_EQ(title.substr(title.size() - 2), "\n\n");
+  EXPECT_EQ(title.find('\n'), title.size() - 2) << "one title line";
+  const std::string notice = usage.substr(at + fixed.size());
+  EXPECT_NE(notice.find("MIT"), std::string::npos);
+  EXPECT_NE(notice.find("issue tracker"), std::string::npos);
+}
+
+}  // namespace

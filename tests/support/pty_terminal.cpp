@@ -1,0 +1,225 @@
+#include "tests/support/pty_terminal.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+namespace {
+
+std::string utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+int colour_index(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return kDefaultColour;
+  if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+  return -2;  // an RGB colour: the program never sends one
+}
+
+// Reads what is waiting on fd without blocking.
+std::string read_waiting(int fd, int wait_ms) {
+  std::string bytes;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLIN)) break;
+    char chunk[4096];
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+    wait_ms = 0;
+  }
+  return bytes;
+}
+
+[[noreturn]] void exec_in_terminal(const char* slave_name, const std::vector<std::string>& argv,
+                                   const std::vector<std::string>& environment) {
+  setsid();
+  int slave = open(slave_name, O_RDWR);
+  if (slave < 0) _exit(126);
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  dup2(slave, 2);
+  if (slave > 2) close(slave);
+  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+}  // namespace
+
+EmulatedTerminal::EmulatedTerminal(int columns, int rows) : columns_(columns), rows_(rows) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &EmulatedTerminal::on_output, this);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.bell = &EmulatedTerminal::on_bell;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+EmulatedTerminal::~EmulatedTerminal() { vterm_free(vt_); }
+
+int EmulatedTerminal::on_bell(void* user) {
+  ++static_cast<EmulatedTerminal*>(user)->bells_;
+  return 1;
+}
+
+void EmulatedTerminal::on_output(const char* bytes, size_t length, void* user) {
+  auto* self = static_cast<EmulatedTerminal*>(user);
+  if (!self->answering_ || self->master_fd_ < 0) return;
+  ssize_t ignored = write(self->master_fd_, bytes, length);
+  (void)ignored;
+}
+
+void EmulatedTerminal::feed(const std::string& bytes) {
+  int saved = master_fd_;
+  master_fd_ = -1;  // replies to prepared bytes go nowhere
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  master_fd_ = saved;
+}
+
+void EmulatedTerminal::place_cursor(int column, int row) {
+  feed("\033[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
+                                        const TerminalRunSettings& settings) {
+  TerminalRunResult result;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
+  const char* slave_name = ptsname(master);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(columns_);
+  ioctl(master, TIOCSWINSZ, &ws);
+  // Held open here too, so that what the program leaves unread can be read afterwards.
+  int slave = open(slave_name, O_RDWR | O_NOCTTY);
+  if (!settings.typed_ahead.empty()) {
+    ssize_t ignored = write(master, settings.typed_ahead.data(), settings.typed_ahead.size());
+    (void)ignored;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) exec_in_terminal(slave_name, argv, settings.environment);
+
+  master_fd_ = master;
+  answering_ = settings.answer_queries;
+  int wait_status = 0;
+  bool done = false;
+  while (!done) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
+      char chunk[4096];
+      ssize_t n = read(master, chunk, sizeof chunk);
+      if (n > 0) {
+        result.sent.append(chunk, static_cast<size_t>(n));
+        vterm_input_write(vt_, chunk, static_cast<size_t>(n));
+      }
+    }
+    if (waitpid(child, &wait_status, WNOHANG) == child) done = true;
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    if (!done && elapsed > std::chrono::milliseconds(settings.timeout_ms)) {
+      kill(child, SIGKILL);
+      waitpid(child, &wait_status, 0);
+      result.timed_out = true;
+      done = true;
+    }
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::string rest = read_waiting(master, 20);
+  result.sent += rest;
+  vterm_input_write(vt_, rest.data(), rest.size());
+  master_fd_ = -1;
+
+  termios mode{};
+  tcgetattr(slave, &mode);
+  mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  mode.c_cc[VMIN] = 0;
+  mode.c_cc[VTIME] = 0;
+  tcsetattr(slave, TCSANOW, &mode);
+  result.leftover = read_waiting(slave, 0);
+  close(slave);
+  close(master);
+
+  result.exited = !result.timed_out && WIFEXITED(wait_status);
+  if (result.exited) result.status = WEXITSTATUS(wait_status);
+  return result;
+}
+
+uint32_t EmulatedTerminal::code_point(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.chars[0];
+}
+
+int EmulatedTerminal::foreground(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return colour_index(cell.fg, true);
+}
+
+int EmulatedTerminal::background(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return colour_index(cell.bg, false);
+}
+
+bool EmulatedTerminal::blink(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.attrs.blink != 0;
+}
+
+std::string EmulatedTerminal::row_text(int row) const {
+  std::string text;
+  for (int c = 1; c <= columns_; ++c) {
+    uint32_t cp = code_point(c, row);
+    text += utf8(cp == 0 ? U' ' : static_cast<char32_t>(cp));
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int EmulatedTerminal::cursor_column() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+int EmulatedTerminal::cursor_row() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+// One run of a program in a pseudo-terminal whose other side is a libvterm emulator.
+struct TerminalRunSettings {
+  // Answer the program's queries (cursor position, device attributes) as a terminal
+  // would, or stay silent like a terminal that ignores them.
+  bool answer_queries = true;
+  // Bytes that reach the program's terminal input before it starts, as if typed ahead.
+  std::string typed_ahead;
+  // Extra environment entries (NAME=value) for the program.
+  std::vector<std::string> environment;
+  // A run still going after this long is killed and reported as timed out.
+  int timeout_ms = 5000;
+};
+
+struct TerminalRunResult {
+  bool exited = false;  // false: killed by a signal or timed out
+  int status = -1;      // the exit status when exited
+  bool timed_out = false;
+  double seconds = 0;
+  std::string sent;      // every byte the program sent to the terminal
+  std::string leftover;  // what was left unread in the terminal's input afterwards
+};
+
+// Colour of a cell: a palette index 0-15, or kDefaultColour for the terminal's own.
+constexpr int kDefaultColour = -1;
+
+class EmulatedTerminal {
+ public:
+  EmulatedTerminal(int columns, int rows);
+  ~EmulatedTerminal();
+  EmulatedTerminal(const EmulatedTerminal&) = delete;
+  EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
+
+  // Bytes shown by the emulator directly, to prepare the screen before a run.
+  void feed(const std::string& bytes);
+  void place_cursor(int column, int row);
+
+  TerminalRunResult run(const std::vector<std::string>& argv,
+                        const TerminalRunSettings& settings = {});
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  // 1-based, as the program counts.
+  uint32_t code_point(int column, int row) const;
+  int foreground(int column, int row) const;
+  int background(int column, int row) const;
+  bool blink(int column, int row) const;
+  // A row as UTF-8, blanks as spaces, trailing spaces trimmed.
+  std::string row_text(int row) const;
+  int cursor_column() const;
+  int cursor_row() const;
+  int bells() const { return bells_; }
+
+ private:
+  static int on_bell(void* user);
+  static void on_output(const char* bytes, size_t length, void* user);
+
+  int columns_;
+  int rows_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+  int bells_ = 0;
+  bool answering_ = true;
+  int master_fd_ = -1;
+};

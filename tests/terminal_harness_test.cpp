@@ -1,0 +1,247 @@
+// The console and the usage screen on an emulated terminal: the program runs in a
+// pseudo-terminal whose other side is libvterm, and the emulator's cells are compared
+// with what the same console operations leave in the memory grid.
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/usage.h"
+#include "screen/code_page_437.h"
+#include "screen/memory_display.h"
+#include "screen/text_console.h"
+#include "tests/support/console_script.h"
+#include "tests/support/pty_terminal.h"
+
+namespace {
+
+const TextAttribute kTerminalDefaults{0x07, true, true};
+
+std::string hex_of(const std::string& bytes) {
+  std::string hex;
+  char two[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(two, sizeof two, "%02X", b);
+    hex += two;
+  }
+  return hex;
+}
+
+std::string rule() { return "x=" + hex_of(std::string(80, '\xDC')); }
+
+struct Script {
+  const char* name;
+  std::vector<std::string> words;
+  int bells;
+};
+
+std::vector<Script> scripts() {
+  std::string all_bytes;
+  for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
+  std::string new_line = "x=0D0A";
+  std::vector<std::string> scroll{"bg=4", "fg=14"};
+  for (int i = 0; i < 45; ++i) scroll.push_back("b=10");
+  scroll.push_back("t=end");
+  scroll.push_back("b=13");
+  scroll.push_back("eol");
+  return {
+      {"frame",
+       {"wrap=0", "x=0A", "bg=1", "fg=3", rule(), new_line, "eol", new_line, "eol", "b=32", "fg=15",
+        "t=Brevity is the soul of wit.", new_line, "eol", "fg=3", rule(), new_line, "eol",
+        "t=" + std::string(44, ' ') + "VELTIS QUOTES, 2.1 by Orbanwick"},
+       0},
+      {"edges",
+       {"t=" + std::string(80, 'a'), "t=more", "wrap=0", "bg=2", "t=" + std::string(80, 'b') + "cd",
+        "x=0708", "t=Z", "x=0D", "t=W", "mv=80,1", "t=!"},
+       1},
+      {"every_byte", {"bg=5", "fg=0x8F", "x=" + hex_of(all_bytes)}, 1},
+      {"scroll", scroll, 0},
+      {"clear", {"t=junk", "bg=2", "fg=10", "cls", "t=top"}, 0},
+  };
+}
+
+int expected_colour(TextAttribute a, bool foreground) {
+  if (foreground ? a.inherited_foreground : a.inherited_background) return kDefaultColour;
+  int pc = foreground ? foreground_of(a) : background_of(a);
+  int ansi = (pc & 0x2) | ((pc & 0x1) << 2) | ((pc & 0x4) >> 2);
+  return ansi + (pc & 0x8);
+}
+
+// Strips the sequences the program may send (CSI ... final byte, ESC D) and CR; what
+// is left must be printable text, and BEL only as many times as the console rang.
+::testing::AssertionResult only_own_controls(const std::string& sent, int bells) {
+  int bell_count = 0;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(sent[i]);
+    if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == 'D') {
+      ++i;
+    } else if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == '[') {
+      i += 2;
+      while (i < sent.size() && ((sent[i] >= '0' && sent[i] <= '9') || sent[i] == ';')) ++i;
+      if (i >= sent.size() || std::string("HmKJnc").find(sent[i]) == std::string::npos)
+        return ::testing::AssertionFailure() << "unexpected sequence at byte " << i;
+    } else if (b == '\a') {
+      ++bell_count;
+    } else if (b == '\r') {
+    } else if (b < 0x20 || b == 0x7F) {
+      return ::testing::AssertionFailure() << "control byte " << int(b) << " at byte " << i;
+    }
+  }
+  if (bell_count != bells) return ::testing::AssertionFailure() << bell_count << " bells sent";
+  return ::testing::AssertionSuccess();
+}
+
+void mark_rows(EmulatedTerminal& terminal, MemoryDisplay& memory) {
+  for (int r = 1; r <= terminal.rows(); ++r) {
+    terminal.place_cursor(1, r);
+    terminal.feed("~");
+    memory.cell({1, r}).glyph = '~';
+  }
+}
+
+void expect_same_cells(const EmulatedTerminal& terminal, const MemoryDisplay& memory) {
+  int mismatches = 0;
+  for (int r = 1; r <= terminal.rows() && mismatches < 5; ++r) {
+    for (int c = 1; c <= terminal.columns() && mismatches < 5; ++c) {
+      const Cell& want = memory.cell({c, r});
+      uint32_t got = terminal.code_point(c, r);
+      if (got == 0) got = ' ';
+      bool same = got == static_cast<uint32_t>(code_page_437_character(want.glyph)) &&
+                  terminal.background(c, r) == expected_colour(want.attribute, false) &&
+                  (want.glyph == ' ' || terminal.foreground(c, r) == expected_colour(want.attribute, true)) &&
+                  terminal.blink(c, r) == blinks(want.attribute);
+      if (!same) {
+        ++mismatches;
+        ADD_FAILURE() << "cell " << c << "," << r << ": code point " << std::hex << got << " want "
+                      << static_cast<uint32_t>(code_page_437_character(want.glyph)) << std::dec << ", fg "
+                      << terminal.foreground(c, r) << " want " << expected_colour(want.attribute, true)
+                      << ", bg " << terminal.background(c, r) << " want "
+                      << expected_colour(want.attribute, false) << "\n  row: " << terminal.row_text(r);
+      }
+    }
+  }
+}
+
+// After the run the terminal's own colours are back: the shell's next text is not blue.
+void expect_default_colours_after(EmulatedTerminal& terminal) {
+  int c = terminal.cursor_column(), r = terminal.cursor_row();
+  terminal.feed("P");
+  EXPECT_EQ(terminal.foreground(c, r), kDefaultColour);
+  EXPECT_EQ(terminal.background(c, r), kDefaultColour);
+  EXPECT_FALSE(terminal.blink(c, r));
+}
+
+struct Geometry {
+  int columns, rows;
+};
+
+using ConsoleCase = std::tuple<Script, Geometry, int /*start row: 0 top, 1 middle, 2 bottom*/, bool>;
+
+class ConsoleOnTerminal : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ConsoleOnTerminal, MatchesTheMemoryGrid) {
+  const auto& [script, geometry, where, answers] = GetParam();
+  const int start_row = where == 0 ? 1 : where == 1 ? geometry.rows / 2 : geometry.rows;
+  const int start_column = where == 1 ? 7 : 1;
+  EmulatedTerminal terminal(geometry.columns, geometry.rows);
+  // An unanswered query leaves the console at column 1 of the last row.
+  CellPosition console_start = answers ? CellPosition{start_column, start_row} : CellPosition{1, geometry.rows};
+  MemoryDisplay memory({geometry.columns, geometry.rows}, console_start, kTerminalDefaults);
+  mark_rows(terminal, memory);
+  terminal.place_cursor(start_column, start_row);
+
+  TextConsole console(memory);
+  std::string error;
+  ASSERT_TRUE(play_console_script(console, script.words, error)) << error;
+
+  std::vector<std::string> argv{VELTIS_CONSOLE_SCRIPT_RUNNER};
+  argv.insert(argv.end(), script.words.begin(), script.words.end());
+  TerminalRunSettings settings;
+  settings.answer_queries = answers;
+  TerminalRunResult run = terminal.run(argv, settings);
+
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.leftover, "") << "a reply reached the shell";
+  EXPECT_TRUE(only_own_controls(run.sent, script.bells));
+  EXPECT_EQ(terminal.bells(), script.bells);
+  expect_same_cells(terminal, memory);
+  EXPECT_EQ(terminal.cursor_column(), memory.cursor().column);
+  EXPECT_EQ(terminal.cursor_row(), memory.cursor().row);
+  expect_default_colours_after(terminal);
+}
+
+std::string console_case_name(const ::testing::TestParamInfo<ConsoleCase>& info) {
+  static const char* kWhere[] = {"top", "middle", "bottom"};
+  const Script& script = std::get<0>(info.param);
+  const Geometry& geometry = std::get<1>(info.param);
+  return std::string(script.name) + "_" + std::to_string(geometry.columns) + "x" +
+         std::to_string(geometry.rows) + "_" + kWhere[std::get<2>(info.param)] +
+         (std::get<3>(info.param) ? "_answered" : "_silent");
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, ConsoleOnTerminal,
+                         ::testing::Combine(::testing::ValuesIn(scripts()),
+                                            ::testing::Values(Geometry{80, 25}, Geometry{120, 40}),
+                                            ::testing::Values(0, 1, 2), ::testing::Bool()),
+                         console_case_name);
+
+class UsageOnTerminal : public ::testing::TestWithParam<std::tuple<Geometry, int, bool>> {};
+
+TEST_P(UsageOnTerminal, ClearsTheScreenAndShowsTheText) {
+  const auto& [geometry, start_row, answers] = GetParam();
+  EmulatedTerminal terminal(geometry.columns, geometry.rows);
+  terminal.feed("old text that the clear removes");
+  terminal.place_cursor(1, start_row);
+  TerminalRunSettings settings;
+  settings.answer_queries = answers;
+  TerminalRunResult run = terminal.run({VELTIS_PROGRAM}, settings);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.leftover, "");
+
+  std::vector<std::string> lines;
+  std::string usage(usage_text()), line;
+  for (char ch : usage) {
+    if (ch == '\n') {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += ch;
+    }
+  }
+  for (int r = 1; r <= geometry.rows; ++r) {
+    std::string want = r <= static_cast<int>(lines.size()) ? lines[static_cast<size_t>(r - 1)] : "";
+    EXPECT_EQ(terminal.row_text(r), want) << "row " << r;
+    EXPECT_EQ(terminal.foreground(2, r), kDefaultColour);
+    EXPECT_EQ(terminal.background(2, r), kDefaultColour);
+  }
+  EXPECT_EQ(terminal.cursor_row(), static_cast<int>(lines.size()) + 1);
+  EXPECT_EQ(terminal.cursor_column(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, UsageOnTerminal,
+                         ::testing::Combine(::testing::Values(Geometry{80, 25}, Geometry{120, 40}),
+                                            ::testing::Values(1, 12, 25), ::testing::Bool()));
+
+// Input typed before the program starts is the shell's: the query is skipped, nothing
+// typed is eaten, and the drawing starts on the last row.
+TEST(Harness, TypedAheadInputIsLeftForTheShell) {
+  EmulatedTerminal terminal(80, 25);
+  terminal.place_cursor(1, 3);
+  TerminalRunSettings settings;
+  settings.typed_ahead = "ls -l";
+  TerminalRunResult run = terminal.run({VELTIS_CONSOLE_SCRIPT_RUNNER, "bg=1", "t=X"}, settings);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.leftover, "ls -l");
+  EXPECT_EQ(terminal.code_point(1, 25), uint32_t{'X'});
+  EXPECT_EQ(terminal.background(1, 25), 4);
+}
+
+}  // namespace
