@@ -1,6 +1,7 @@
 // The console and the usage screen on an emulated terminal: the program runs in a
 // pseudo-terminal whose other side is libvterm, and the emulator's cells are compared
 // with what the same console operations leave in the memory grid.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -242,6 +243,31 @@ TEST(Harness, TypedAheadInputIsLeftForTheShell) {
   EXPECT_EQ(run.leftover, "ls -l");
   EXPECT_EQ(terminal.code_point(1, 25), uint32_t{'X'});
   EXPECT_EQ(terminal.background(1, 25), 4);
+}
+
+// Ctrl-C or a signal while the program waits for the terminal's answer: the line mode
+// comes back, and the program ends by that signal as it would have without us.
+TEST(Harness, SignalDuringTheCursorQueryRestoresTheMode) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    int signal;
+  } cases[] = {{"ctrl-c", "\x03", 0}, {"sigterm", "", SIGTERM}, {"sighup", "", SIGHUP}};
+  for (const Case& c : cases) {
+    EmulatedTerminal terminal(80, 25);
+    TerminalRunSettings settings;
+    settings.answer_queries = false;
+    settings.typed_later = c.typed;
+    settings.typed_later_ms = 50;
+    settings.signal = c.signal;
+    settings.signal_ms = 50;
+    TerminalRunResult run = terminal.run({VELTIS_CONSOLE_SCRIPT_RUNNER, "bg=1", "t=X"}, settings);
+    ASSERT_FALSE(run.timed_out) << c.name;
+    EXPECT_FALSE(run.exited) << c.name;
+    EXPECT_EQ(run.signal, c.signal == 0 ? SIGINT : c.signal) << c.name;
+    EXPECT_TRUE(run.echo_after) << c.name;
+    EXPECT_TRUE(run.canonical_after) << c.name;
+  }
 }
 
 }  // namespace

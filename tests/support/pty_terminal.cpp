@@ -138,7 +138,20 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
   answering_ = settings.answer_queries;
   int wait_status = 0;
   bool done = false;
+  bool typed = settings.typed_later.empty();
+  bool signalled = settings.signal == 0;
   while (!done) {
+    auto running_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start).count();
+    if (!typed && running_ms >= settings.typed_later_ms) {
+      ssize_t ignored = write(master, settings.typed_later.data(), settings.typed_later.size());
+      (void)ignored;
+      typed = true;
+    }
+    if (!signalled && running_ms >= settings.signal_ms) {
+      kill(child, settings.signal);
+      signalled = true;
+    }
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
       char chunk[4096];
@@ -165,6 +178,8 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
 
   termios mode{};
   tcgetattr(slave, &mode);
+  result.echo_after = (mode.c_lflag & ECHO) != 0;
+  result.canonical_after = (mode.c_lflag & ICANON) != 0;
   mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   mode.c_cc[VMIN] = 0;
   mode.c_cc[VTIME] = 0;
@@ -175,6 +190,7 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
 
   result.exited = !result.timed_out && WIFEXITED(wait_status);
   if (result.exited) result.status = WEXITSTATUS(wait_status);
+  if (!result.timed_out && WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   return result;
 }
 

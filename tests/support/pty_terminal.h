@@ -18,15 +18,25 @@ struct TerminalRunSettings {
   std::vector<std::string> environment;
   // A run still going after this long is killed and reported as timed out.
   int timeout_ms = 5000;
+  // Bytes typed while the program runs (a Ctrl-C is "\x03"), this long after it starts.
+  std::string typed_later;
+  int typed_later_ms = 0;
+  // A signal sent to the program this long after it starts; 0 sends none.
+  int signal = 0;
+  int signal_ms = 0;
 };
 
 struct TerminalRunResult {
   bool exited = false;  // false: killed by a signal or timed out
   int status = -1;      // the exit status when exited
+  int signal = 0;       // the signal that ended it, if one did
   bool timed_out = false;
   double seconds = 0;
   std::string sent;      // every byte the program sent to the terminal
   std::string leftover;  // what was left unread in the terminal's input afterwards
+  // The terminal's line mode as the program left it.
+  bool echo_after = false;
+  bool canonical_after = false;
 };
 
 // Colour of a cell: a palette index 0-15, or kDefaultColour for the terminal's own.
