@@ -1,0 +1,66 @@
+#include "library/quote_header.h"
+
+#include "library/library_format.h"
+
+namespace {
+
+bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+struct Cursor {
+  std::string_view text;
+  size_t at = 0;
+
+  // The text ends at its first byte 0.
+  unsigned char peek(size_t ahead = 0) const {
+    size_t i = at + ahead;
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  }
+  void skip_space() {
+    while (peek() != 0 && is_space(peek())) ++at;
+  }
+};
+
+// One %d: empty when no digit is found.
+std::optional<int16_t> read_number(Cursor& c) {
+  c.skip_space();
+  bool negative = false;
+  if ((c.peek() == '+' || c.peek() == '-') && is_digit(c.peek(1))) {
+    negative = c.peek() == '-';
+    ++c.at;
+  }
+  if (!is_digit(c.peek())) return std::nullopt;
+  // Unsigned arithmetic wraps modulo 2^32, which keeps the low 16 bits exact.
+  uint32_t value = 0;
+  while (is_digit(c.peek())) {
+    value = value * 10u + static_cast<uint32_t>(c.peek() - '0');
+    ++c.at;
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+}
+
+}  // namespace
+
+HeaderParse parse_header(std::string_view text, QuoteHeader start) {
+  HeaderParse parse{start, 0};
+  Cursor c{text.substr(0, kHeaderTextBytes)};
+  std::optional<int16_t> number = read_number(c);
+  if (!number) return parse;
+  parse.header.number = *number;
+  parse.numbers = 1;
+  c.skip_space();
+  std::optional<int16_t> length = read_number(c);
+  if (!length) return parse;
+  parse.header.length = *length;
+  parse.numbers = 2;
+  return parse;
+}
+
+std::optional<std::string> format_header_text(int number, int length) {
+  if (number < 0 || length < 0 || number > INT16_MAX || length > INT16_MAX) return std::nullopt;
+  std::string text = std::to_string(number) + " " + std::to_string(length);
+  if (text.size() > static_cast<size_t>(kHeaderTextBytes)) return std::nullopt;
+  text.resize(kHeaderTextBytes, ' ');
+  return text;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct QuoteHeader {
+  int16_t number = 0;
+  int16_t length = 0;
+
+  friend bool operator==(const QuoteHeader&, const QuoteHeader&) = default;
+};
+
+struct HeaderParse {
+  QuoteHeader header;
+  // How many of the two numbers were found: a field with no digit stores nothing and
+  // ends the parse, so header keeps its starting value there.
+  int numbers = 0;
+};
+
+// Parses the descrambled header text as "%d %d ": white space is bytes 9-13 and 32; a
+// sign must be followed directly by a digit; a value keeps its low 16 bits, so 32,768
+// and more wrap to negative numbers; the text ends at its first byte 0 or after 8 bytes;
+// anything after the second number is ignored.
+HeaderParse parse_header(std::string_view text, QuoteHeader start = {});
+
+// The 8 bytes of header text for a record, plain: number, one space, length, padded
+// with spaces. Empty when they do not fit.
+std::optional<std::string> format_header_text(int number, int length);

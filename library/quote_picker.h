@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+// The two clocks that seed the choice, behind an interface so that tests can fix them.
+class Clocks {
+ public:
+  virtual ~Clocks() = default;
+  // Whole seconds since 1970-01-01 00:00:00 UTC, cut to 32 bits.
+  virtual int32_t calendar_seconds() = 0;
+  // The PC day clock: 0x1800B0 ticks a day (about 18.2 a second), 0 at local midnight.
+  virtual int32_t ticks_since_midnight() = 0;
+};
+
+// The system's clocks; the tick count is derived from the local time of day.
+class SystemClocks final : public Clocks {
+ public:
+  int32_t calendar_seconds() override;
+  int32_t ticks_since_midnight() override;
+};
+
+// Ticks at the PC timer's rate for a time of day given in milliseconds since midnight.
+int32_t ticks_for_time_of_day(int64_t milliseconds);
+
+// The entry for one seed: 0 <= entry < count whenever count >= 1.
+int16_t entry_for_seed(int32_t seed, int16_t count);
+
+class QuotePicker {
+ public:
+  explicit QuotePicker(Clocks& clocks) : clocks_(clocks) {}
+  // Seeds from calendar seconds plus ticks (read in that order) and draws once.
+  int16_t pick_entry(int16_t count);
+
+ private:
+  Clocks& clocks_;
+};

@@ -1,0 +1,242 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "library/library_format.h"
+#include "library/quote_header.h"
+#include "library/quote_index.h"
+#include "library/quote_picker.h"
+#include "library/quote_source.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::literals;
+
+struct ParseCase {
+  std::string text;
+  int16_t number, length;
+  int numbers;
+};
+
+TEST(HeaderParse, Table) {
+  const ParseCase cases[] = {
+      {"  17 250 ", 17, 250, 2},
+      {"17 250xx", 17, 250, 2},
+      {"17 25012", 17, 25012, 2},      // digits right after the length belong to it
+      {"-5 10   ", -5, 10, 2},
+      {"5-7     ", 5, -7, 2},          // a minus sign may follow the first number directly
+      {"+5 +6   ", 5, 6, 2},
+      {"32768 1 ", -32768, 1, 2},      // the low 16 bits, as a signed number
+      {"65537 -1", 1, -1, 2},
+      {"99999999", -7937, 0, 1},       // 99,999,999 mod 65,536 = 57,599; no second field
+      {"\t\v 3\r\n4\f", 3, 4, 2},      // bytes 9-13 and 32 are white space
+      {"- 5 6   ", 0, 0, 0},           // a sign must be followed directly by a digit
+      {"5 - 6   ", 5, 0, 1},
+      {"5 +x    ", 5, 0, 1},
+      {"7\0 8    "s, 7, 0, 1},         // the text ends at its first byte 0
+      {"        ", 0, 0, 0},
+      {"12 345678", 12, -30969, 2},    // the ninth byte is not text; 34,567 wraps
+      {"1 2\x01 3  ", 1, 2, 2},
+  };
+  for (const ParseCase& c : cases) {
+    HeaderParse p = parse_header(c.text);
+    EXPECT_EQ(p.numbers, c.numbers) << c.text;
+    EXPECT_EQ(p.header.number, c.number) << c.text;
+    EXPECT_EQ(p.header.length, c.length) << c.text;
+  }
+}
+
+TEST(HeaderParse, AFieldWithNoDigitKeepsItsValue) {
+  HeaderParse p = parse_header("9 x     ", QuoteHeader{111, 222});
+  EXPECT_EQ(p.numbers, 1);
+  EXPECT_EQ(p.header, (QuoteHeader{9, 222}));
+}
+
+TEST(HeaderFormat, FitsInEightBytesOrNot) {
+  EXPECT_EQ(format_header_text(17, 250), "17 250  ");
+  EXPECT_EQ(format_header_text(99, 32767), "99 32767");
+  EXPECT_EQ(format_header_text(100, 9999), "100 9999");
+  EXPECT_EQ(format_header_text(100, 10000), std::nullopt);
+  EXPECT_EQ(format_header_text(10000, 99), "10000 99");
+  EXPECT_EQ(format_header_text(10000, 100), std::nullopt);
+  EXPECT_EQ(format_header_text(1, 32768), std::nullopt);
+}
+
+TEST(Scrambling, WrapsModulo256AndSparesTheHeaderFromLineFeeds) {
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(descramble(scramble(static_cast<uint8_t>(b))), b);
+  // A stored byte that wraps past 255 continues at 0.
+  EXPECT_EQ(descramble(static_cast<uint8_t>(256 - kScrambleOffset)), 0);
+  EXPECT_EQ(descramble(static_cast<uint8_t>(257 - kScrambleOffset)), 1);
+  EXPECT_EQ(descramble(0xFF), static_cast<uint8_t>(kScrambleOffset - 1));
+  for (char c : " \t\n\v\f\r+-0123456789"s) EXPECT_NE(scramble(static_cast<uint8_t>(c)), 0x0A) << int(c);
+}
+
+class LibraryFiles : public ::testing::Test {
+ protected:
+  std::string write(const char* name, const std::string& bytes) { return dir_.write(name, bytes); }
+  FILE* open(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    opened_.push_back(f);
+    return f;
+  }
+  void TearDown() override {
+    for (FILE* f : opened_) std::fclose(f);
+  }
+  TempDir dir_;
+  std::vector<FILE*> opened_;
+};
+
+TEST_F(LibraryFiles, EntryCountAndOffsets) {
+  std::string path = write("ten.idx", "\x10\x00\x00\x00\xFF\xFF\xFF\xFF\x01\x02"s);
+  QuoteIndex index(open(path), path.c_str());
+  EXPECT_EQ(index.entry_count(), 2);  // the last 2 bytes are no entry
+  bool whole = false;
+  ASSERT_TRUE(index.seek_entry(0));
+  EXPECT_EQ(index.read_offset(whole), 16);
+  EXPECT_TRUE(whole);
+  ASSERT_TRUE(index.seek_entry(1));
+  EXPECT_EQ(index.read_offset(whole), -1);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(index.read_offset(whole), 0x0201);
+  EXPECT_FALSE(whole);
+  // 4k is formed modulo 65,536: entry 16,384 is entry 0 again.
+  ASSERT_TRUE(index.seek_entry(16384));
+  EXPECT_EQ(index.read_offset(whole), 16);
+}
+
+TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
+  struct Case {
+    int64_t size;
+    int16_t count;
+  } cases[] = {{0, 0}, {3, 0}, {4, 1}, {65536, 16384}, {65540, 16385}, {131072, -32768}, {262144, 0}};
+  for (const Case& c : cases) {
+    std::string path = dir_.path("sized.idx");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_EQ(ftruncate(fileno(f), c.size), 0);
+    std::fclose(f);
+    QuoteIndex index(nullptr, path.c_str());
+    EXPECT_EQ(index.entry_count(), c.count) << c.size;
+  }
+  QuoteIndex missing(nullptr, dir_.path("missing.idx").c_str());
+  EXPECT_EQ(missing.file_size(), -1);
+  EXPECT_EQ(missing.entry_count(), 0);
+}
+
+std::string scrambled(const std::string& plain) {
+  std::string s;
+  for (char c : plain) s += static_cast<char>(scramble(static_cast<uint8_t>(c)));
+  return s;
+}
+
+TEST_F(LibraryFiles, HeaderAndBody) {
+  // Some bytes between records are never read; the record starts at offset 3.
+  std::string path = write("one.quo", "xyz" + scrambled("  17 3  \nab\xFF") + "tail");
+  QuoteSource source(open(path));
+  ASSERT_TRUE(source.seek_record(3));
+  HeaderRead read = source.read_header();
+  EXPECT_EQ(read.damage, LibraryDamage::none);
+  EXPECT_EQ(read.header, (QuoteHeader{17, 3}));
+  EXPECT_EQ(source.next_body_byte(), 'a');
+  EXPECT_EQ(source.next_body_byte(), 'b');
+  EXPECT_EQ(source.next_body_byte(), 0xFF);
+  EXPECT_FALSE(source.seek_record(-1));
+  EXPECT_TRUE(source.seek_record(1 << 30));  // past the end is no failure
+  EXPECT_EQ(source.next_body_byte(), -1);
+}
+
+struct DamageCase {
+  const char* name;
+  std::string file;
+  int32_t offset;
+  LibraryDamage damage;
+};
+
+TEST_F(LibraryFiles, RecordDamage) {
+  const std::string header = scrambled("1 4     \n");
+  const DamageCase cases[] = {
+      {"sound", header + scrambled("body"), 0, LibraryDamage::none},
+      {"offset_at_end", header + scrambled("body"), 13, LibraryDamage::record_past_end},
+      {"offset_past_end", header + scrambled("body"), 1000, LibraryDamage::record_past_end},
+      // A stored 0x0A inside the header: plain byte 0x0A + S.
+      {"header_cut_by_line_feed", scrambled("1 ") + "\x0A" + scrambled("4    \nbody"), 0,
+       LibraryDamage::header_cut_by_line_feed},
+      {"header_cut_by_end", scrambled("1 4"), 0, LibraryDamage::header_cut_by_end},
+      {"header_without_numbers", scrambled("one four\nbody"), 0, LibraryDamage::header_without_numbers},
+      {"header_with_one_number", scrambled("14      \nbody"), 0, LibraryDamage::header_without_numbers},
+      {"body_past_end", header + scrambled("bod"), 0, LibraryDamage::body_past_end},
+      {"negative_length_reads_nothing", scrambled("1 -4    \n"), 0, LibraryDamage::none},
+  };
+  for (const DamageCase& c : cases) {
+    std::string path = write("damaged.quo", c.file);
+    QuoteSource source(open(path));
+    ASSERT_TRUE(source.seek_record(c.offset));
+    HeaderRead read = source.read_header();
+    EXPECT_EQ(check_record(c.offset, read, source.file_size()), c.damage) << c.name;
+  }
+}
+
+TEST(QuotePicker, WorkedValuesAndEdges) {
+  struct Case {
+    int32_t seed;
+    int16_t count;
+    int16_t entry;
+  } cases[] = {
+      {1, 100, 1},        {1, 1000, 10},   {2, 100, 2},       {2, 1000, 21},
+      {12345, 1, 0},      {999999, 1, 0},  {12345, 0, 0},     {65535 + 1, 1000, 10},
+      {65535 + 2, 100, 2}, {0, 16384, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry_for_seed(c.seed, c.count), c.entry) << c.seed << " " << c.count;
+
+  // Seed -1 leaves remainder -1, whose low 16 bits put 65,535 into the state.
+  const uint32_t state = 65535u * 0x015A4E35u + 1u;
+  const int32_t r = static_cast<int32_t>((state >> 16) & 0x7FFF);
+  EXPECT_EQ(entry_for_seed(-1, 16384), 16384 * r / 32768);
+  EXPECT_EQ(entry_for_seed(INT32_MIN, 1000), entry_for_seed(INT32_MIN % 65535, 1000));
+
+  // The largest draw reaches the last entry, one below the count.
+  bool reached_last = false;
+  for (int32_t seed = 0; seed < 65535 && !reached_last; ++seed) {
+    int16_t e = entry_for_seed(seed, 16384);
+    ASSERT_GE(e, 0);
+    ASSERT_LT(e, 16384);
+    reached_last = e == 16383;
+  }
+  EXPECT_TRUE(reached_last);
+}
+
+class FixedClocks final : public Clocks {
+ public:
+  FixedClocks(int32_t seconds, int32_t ticks) : seconds_(seconds), ticks_(ticks) {}
+  int32_t calendar_seconds() override {
+    order_ += 's';
+    return seconds_;
+  }
+  int32_t ticks_since_midnight() override {
+    order_ += 't';
+    return ticks_;
+  }
+  std::string order_;
+
+ private:
+  int32_t seconds_, ticks_;
+};
+
+TEST(QuotePicker, SeedsFromCalendarSecondsPlusTicks) {
+  FixedClocks clocks(1, 1);
+  EXPECT_EQ(QuotePicker(clocks).pick_entry(1000), 21);  // seed 2
+  EXPECT_EQ(clocks.order_, "st");
+  FixedClocks wrapping(INT32_MAX, 2);  // adds with 32-bit wrap-around to INT32_MIN + 1
+  EXPECT_EQ(QuotePicker(wrapping).pick_entry(1000), entry_for_seed(INT32_MIN + 1, 1000));
+}
+
+TEST(QuotePicker, TicksFollowThePcDayClock) {
+  EXPECT_EQ(ticks_for_time_of_day(0), 0);
+  EXPECT_EQ(ticks_for_time_of_day(1000), 18);              // 18.2 ticks a second
+  EXPECT_EQ(ticks_for_time_of_day(3600 * 1000), 65543);    // 1,573,040 / 24 = 65,543.3
+  EXPECT_EQ(ticks_for_time_of_day(86400000 - 1), 0x1800B0 - 1);
+}
+
+}  // namespace
