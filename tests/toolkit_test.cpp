@@ -1,0 +1,238 @@
+// The library toolkit, run as a user runs it.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "library/library_format.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tools/text_conversion.h"
+
+namespace {
+
+using namespace std::literals;
+
+ProcessResult toolkit(const std::vector<std::string>& words) {
+  std::vector<std::string> argv{VELTIS_TOOLKIT};
+  argv.insert(argv.end(), words.begin(), words.end());
+  return run_process(argv);
+}
+
+std::string scrambled(const std::string& plain) {
+  std::string s;
+  for (char c : plain) s += static_cast<char>(scramble(static_cast<uint8_t>(c)));
+  return s;
+}
+
+std::string offsets(std::initializer_list<uint32_t> values) {
+  std::string s;
+  for (uint32_t v : values)
+    for (int shift = 0; shift < 32; shift += 8) s += static_cast<char>((v >> shift) & 0xFF);
+  return s;
+}
+
+class Toolkit : public ::testing::Test {
+ protected:
+  ProcessResult build(const std::string& text, std::vector<std::string> options = {}) {
+    std::string input = dir_.write("quotes.txt", text);
+    options.insert(options.end(), {input, quo(), idx()});
+    options.insert(options.begin(), "build");
+    return toolkit(options);
+  }
+  std::string quo() const { return dir_.path("lib.quo"); }
+  std::string idx() const { return dir_.path("lib.idx"); }
+  ProcessResult dump() { return toolkit({"dump", quo(), idx()}); }
+  ProcessResult check() { return toolkit({"check", quo(), idx()}); }
+  TempDir dir_;
+};
+
+// Every byte value a body can hold, in its text form, with overstruck and tabbed lines.
+std::string every_byte_text() {
+  std::string text = "Every byte:\n";
+  for (int b = 0; b < 256; ++b) {
+    if (b == 10) continue;
+    append_text_form(text, static_cast<uint8_t>(b));
+    if (b % 32 == 31) text += '\n';
+  }
+  text += "\n%\n_\b_B\bBo\bol\bld\bd and u\b_n\b_d\b_e\b_r\b_l\b_i\b_n\b_e\b_d\n\tTabbed\t\tline\n%\n";
+  text += "CRLF-looking end\r\n%\n\nstarts and ends with a line feed\n\n%\n";
+  return text;
+}
+
+TEST_F(Toolkit, BuildDumpBuildGivesTheSameBytes) {
+  const std::string text = every_byte_text();
+  ProcessResult first = build(text);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string quote = dir_.read("lib.quo"), index = dir_.read("lib.idx");
+
+  ProcessResult dumped = dump();
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(dumped.out, text);
+  ProcessResult second = build(dumped.out);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(dir_.read("lib.quo"), quote);
+  EXPECT_EQ(dir_.read("lib.idx"), index);
+
+  // The first record's body holds every byte value.
+  std::string seen(256, '\0');
+  std::string plain;
+  for (char c : quote) plain += static_cast<char>(descramble(static_cast<uint8_t>(c)));
+  EXPECT_EQ(plain.substr(0, 9), "1 275   \n");  // "Every byte:\n", 255 bytes, 8 line ends
+  for (char c : plain.substr(9, 275)) seen[static_cast<unsigned char>(c)] = 1;
+  EXPECT_EQ(seen, std::string(256, '\1'));
+  EXPECT_EQ(index.size(), 16u);
+  EXPECT_EQ(check().status, 0);
+}
+
+TEST_F(Toolkit, CrLfLineEndsGiveTheSameLibrary) {
+  ASSERT_EQ(build("one\ntwo\n%\nthree\n").status, 0);
+  const std::string quote = dir_.read("lib.quo");
+  ASSERT_EQ(build("one\r\ntwo\r\n%\r\nthree\r\n").status, 0);
+  EXPECT_EQ(dir_.read("lib.quo"), quote);
+  std::string plain;
+  for (char c : quote) plain += static_cast<char>(descramble(static_cast<uint8_t>(c)));
+  EXPECT_EQ(plain, "1 7     \none\ntwo2 5     \nthree");
+}
+
+struct Refusal {
+  const char* name;
+  std::string text;
+  std::string message;  // after "veltis21-lib: <input>:"
+};
+
+TEST_F(Toolkit, RefusesAndWritesNothing) {
+  std::string header_too_small;
+  for (int i = 0; i < 99; ++i) header_too_small += "q\n%\n";
+  for (int i = 0; i < 1000; ++i) header_too_small += "0123456789\n";  // 11,000 bytes
+  std::string too_many;
+  for (int i = 0; i < 16385; ++i) too_many += "q\n%\n";
+  const Refusal cases[] = {
+      {"no_form", "fine\nbad \xE4\xB8\xAD here\n", "2:5: character U+4E2D has no code page 437 form"},
+      {"glyph_of_a_control", "a \xE2\x80\xA2 bullet\n",
+       "1:3: character U+2022 is the glyph of a byte that acts as a control on the screen"},
+      {"bare_control", "esc \x1B[31m\n", "1:5: control character U+001B has no place in a quotation"},
+      {"invalid_utf8", "ok\n%\nbad \xFF byte\n", "3:5: not valid UTF-8"},
+      {"first_line_wider_than_79", std::string(80, 'x') + "\n",
+       "1:80: line is wider than the band (79 columns on a quotation's first line)"},
+      {"later_line_wider_than_80", "first\n" + std::string(81, 'x') + "\n",
+       "2:81: line is wider than the band (80 columns on a quotation's later lines)"},
+      {"tab_past_the_edge", "first\n" + std::string(73, 'x') + "\t\n", "2:74: line is wider than the band"},
+      {"header_does_not_fit", header_too_small,
+       "199: quotation 100 of 10999 bytes does not fit a record header"},
+      {"more_than_16384", too_many, "32769: more than 16384 quotations"},
+      {"no_quotation", "%\n%\n", " no quotation to store; nothing written"},
+  };
+  for (const Refusal& c : cases) {
+    dir_.write("lib.quo", "old quote file");
+    std::remove(idx().c_str());
+    ProcessResult r = build(c.text);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find("quotes.txt:" + c.message), std::string::npos) << c.name << ": " << r.err.substr(0, 300);
+    EXPECT_EQ(dir_.read("lib.quo"), "old quote file") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(idx())) << c.name;
+  }
+}
+
+TEST_F(Toolkit, OverstruckLinesFitByWhereTheCursorEnds) {
+  // 80 columns, then a backspace and one more glyph over the last column.
+  ProcessResult r = build("first\n" + std::string(80, 'x') + "\by\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Toolkit, WrapFoldsAtWordBoundaries) {
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += (i ? " word" : "word") + std::to_string(i);
+  ProcessResult r = build(words + "\n" + std::string(100, 'z') + "\n", {"--wrap"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dump().out,
+            "word0 word1 word2 word3 word4 word5 word6 word7 word8 word9 word10 word11\n"
+            "word12 word13 word14 word15 word16 word17 word18 word19 word20 word21 word22\n"
+            "word23 word24 word25 word26 word27 word28 word29\n" +
+                std::string(80, 'z') + "\n" + std::string(20, 'z') + "\n%\n");
+}
+
+TEST_F(Toolkit, ReplaceAndSkip) {
+  ProcessResult replaced = build("caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x80\xA2\n", {"--replace"});
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_NE(replaced.err.find("3 characters replaced with ?"), std::string::npos) << replaced.err;
+  EXPECT_EQ(dump().out, "caf\xC3\xA9 ?? ?\n%\n");
+
+  ProcessResult skipped = build("one\n%\nbad \xE4\xB8\xAD\n%\n" + std::string(90, 'w') + "\n%\nfour\n", {"--skip"});
+  ASSERT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_NE(skipped.err.find("quotes.txt:3:5: quotation left out: character U+4E2D"), std::string::npos)
+      << skipped.err;
+  EXPECT_NE(skipped.err.find("quotes.txt:5:80: quotation left out: line is wider"), std::string::npos)
+      << skipped.err;
+  EXPECT_NE(skipped.err.find("2 quotations left out"), std::string::npos);
+  EXPECT_EQ(dump().out, "one\n%\nfour\n%\n");
+  std::string plain;
+  for (char c : dir_.read("lib.quo")) plain += static_cast<char>(descramble(static_cast<uint8_t>(c)));
+  EXPECT_EQ(plain, "1 3     \none2 4     \nfour");  // the stored ones are numbered 1, 2
+}
+
+struct Damage {
+  const char* name;
+  std::string quote, index;
+  std::string line;  // the start of one line of check's report
+};
+
+TEST_F(Toolkit, CheckFindsEachDamage) {
+  const std::string record = scrambled("1 4     \nbody");
+  const Damage cases[] = {
+      {"index_without_entry", record, "\x00\x00\x00"s, "lib.idx: it holds no whole entry"},
+      {"record_past_end", record, offsets({0, 13}), "lib.quo: entry 1 (offset 13): a record offset lies at or past"},
+      {"negative_offset", record, offsets({0xFFFFFFFF}), "lib.quo: entry 0 (offset -1): the offset cannot be positioned"},
+      {"header_cut_by_line_feed", scrambled("1 ") + "\x0A" + scrambled("4    \nbody"), offsets({0}),
+       "lib.quo: entry 0 (offset 0): a record header is cut short by a line feed"},
+      {"header_cut_by_end", record + scrambled("2 4"), offsets({0, 13}),
+       "lib.quo: entry 1 (offset 13): it ends inside a record header"},
+      {"header_without_numbers", scrambled("one four\nbody"), offsets({0}),
+       "lib.quo: entry 0 (offset 0): a record header does not hold two numbers"},
+      {"body_past_end", scrambled("1 5     \nbody"), offsets({0}),
+       "lib.quo: entry 0 (offset 0): a record body runs past its end"},
+      {"index_too_large", record, std::string(65540, '\0'), "lib.idx: it holds more than 16384 entries"},
+  };
+  for (const Damage& c : cases) {
+    dir_.write("lib.quo", c.quote);
+    dir_.write("lib.idx", c.index);
+    ProcessResult r = check();
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(dir_.path(c.line)), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(": damaged\n"), std::string::npos) << c.name;
+  }
+  // Two trailing index bytes are a warning, not damage; so is a line past the band.
+  dir_.write("lib.quo", scrambled("1 82    \n") + scrambled(std::string(82, 'x')));
+  dir_.write("lib.idx", offsets({0, 0}) + "\x01\x02"s);
+  ProcessResult sound = check();
+  EXPECT_EQ(sound.status, 0) << sound.out;
+  EXPECT_NE(sound.out.find("warning: 2 bytes after the last whole entry are ignored"), std::string::npos);
+  EXPECT_NE(sound.out.find("(quote 1): warning: line 1 reaches column 83"), std::string::npos) << sound.out;
+  EXPECT_NE(sound.out.find("2 entries, 1 distinct records, 91 bytes of quotes: sound"), std::string::npos)
+      << sound.out;
+}
+
+TEST_F(Toolkit, UsageAndUnreadableFiles) {
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+  } cases[] = {
+      {{}, 2},
+      {{"--help"}, 0},
+      {{"--version"}, 0},
+      {{"frobnicate"}, 2},
+      {{"build", "only-one"}, 2},
+      {{"build", "--bogus", "a", "b", "c"}, 2},
+      {{"build", dir_.path("missing.txt"), quo(), idx()}, 2},
+      {{"check", dir_.path("missing.quo"), idx()}, 2},
+      {{"dump", dir_.path("missing.quo"), idx()}, 2},
+      {{"build", dir_.write("q.txt", "q\n"), quo(), quo()}, 2},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = toolkit(c.words);
+    EXPECT_EQ(r.status, c.status) << (c.words.empty() ? "" : c.words[0]);
+  }
+  EXPECT_NE(toolkit({"--help"}).out.find("Exit status:"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "tools/library_dump.h"
+
+#include <string>
+
+#include "tools/library_inspection.h"
+#include "tools/text_conversion.h"
+
+DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
+  std::FILE* quote = std::fopen(quote_path, "rb");
+  std::FILE* index_file = quote == nullptr ? nullptr : std::fopen(index_path, "rb");
+  if (index_file == nullptr) {
+    std::fprintf(errors, "veltis21-lib: %s: cannot be read\n", quote == nullptr ? quote_path : index_path);
+    if (quote != nullptr) std::fclose(quote);
+    return DumpVerdict::unreadable;
+  }
+  QuoteIndex index(index_file, index_path);
+  QuoteSource source(quote);
+  const int64_t quote_size = source.file_size();
+  const int entries = usable_entries(index.file_size());
+  bool damaged = false;
+  std::string text;
+  for (int k = 0; k < entries; ++k) {
+    RecordInspection r = inspect_entry(index, source, static_cast<int16_t>(k), quote_size);
+    if (r.index_seek_failed || r.quote_seek_failed || r.damage != LibraryDamage::none) {
+      std::fprintf(errors, "veltis21-lib: entry %d (offset %d) is damaged and left out\n", k, r.offset);
+      damaged = true;
+      continue;
+    }
+    text.clear();
+    for (char b : r.body) {
+      if (b == '\n') {
+        text += '\n';
+      } else {
+        append_text_form(text, static_cast<uint8_t>(b));
+      }
+    }
+    text += "\n%\n";
+    std::fwrite(text.data(), 1, text.size(), out);
+  }
+  std::fclose(quote);
+  std::fclose(index_file);
+  return damaged ? DumpVerdict::damaged : DumpVerdict::whole;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "library/library_damage.h"
+#include "library/quote_header.h"
+#include "library/quote_index.h"
+#include "library/quote_source.h"
+
+// One index entry followed to its record, with the damage the readers find on the way.
+struct RecordInspection {
+  int32_t offset = 0;
+  QuoteHeader header;
+  LibraryDamage damage = LibraryDamage::none;
+  bool index_seek_failed = false;
+  bool quote_seek_failed = false;
+  std::string body;  // the descrambled body, when the record is sound
+};
+
+RecordInspection inspect_entry(QuoteIndex& index, QuoteSource& source, int16_t entry, int64_t quote_size);
+
+// The number of entries to follow: the whole entries in the index, at most 16,384.
+int usable_entries(int64_t index_size);

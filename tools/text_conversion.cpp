@@ -1,0 +1,47 @@
+#include "tools/text_conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "screen/code_page_437.h"
+#include "tools/utf8.h"
+
+namespace {
+
+bool acts_on_screen(uint8_t byte) { return byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13; }
+
+using ReverseTable = std::array<std::pair<char32_t, uint8_t>, 256>;
+
+// Characters of the code page, sorted, with their bytes.
+const ReverseTable& reverse_table() {
+  static const ReverseTable table = [] {
+    ReverseTable t{};
+    for (int b = 0; b < 256; ++b)
+      t[static_cast<size_t>(b)] = {code_page_437_character(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+CharacterConversion body_byte_for(char32_t c) {
+  if (c == 0 || c == 7 || c == 8 || c == 9 || c == 13) return {CharacterFate::stored, static_cast<uint8_t>(c)};
+  if (c < 0x20 || c == 0x7F) return {CharacterFate::bare_control, 0};
+  if (c < 0x7F) return {CharacterFate::stored, static_cast<uint8_t>(c)};
+  const ReverseTable& table = reverse_table();
+  auto it = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, uint8_t>{c, 0});
+  if (it == table.end() || it->first != c) return {CharacterFate::no_form, 0};
+  if (acts_on_screen(it->second)) return {CharacterFate::acts_as_control, it->second};
+  return {CharacterFate::stored, it->second};
+}
+
+void append_text_form(std::string& out, uint8_t byte) {
+  if (byte == 0 || acts_on_screen(byte)) {
+    out += static_cast<char>(byte);
+    return;
+  }
+  append_utf8(out, code_page_437_character(byte));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How the text form of a quotation stands for body bytes, both ways. Every byte has
+// one form, so that a dump builds back byte for byte:
+//   - bytes 7, 8, 9 and 13 act on the screen (bell, backspace, tab, carriage return)
+//     and are written as those control characters themselves;
+//   - byte 10 ends a line;
+//   - byte 0 shows as a blank and is written as the character U+0000;
+//   - every other byte is written as the character it shows, by code page 437.
+enum class CharacterFate {
+  stored,        // byte holds the body byte
+  no_form,       // code page 437 has no such character
+  acts_as_control,  // its byte (7, 8, 9, 10 or 13) would act on the screen, not show
+  bare_control,  // a control character other than U+0000, BEL, BS, TAB and CR
+};
+
+struct CharacterConversion {
+  CharacterFate fate = CharacterFate::no_form;
+  uint8_t byte = 0;
+};
+
+CharacterConversion body_byte_for(char32_t character);
+
+// Appends the text form of one body byte other than 10.
+void append_text_form(std::string& out, uint8_t byte);
