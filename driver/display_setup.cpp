@@ -7,6 +7,7 @@
 
 #include "screen/cursor_query.h"
 #include "screen/plain_text_display.h"
+#include "screen/quote_layout.h"
 #include "screen/terminal_display.h"
 #include "screen/terminal_restore.h"
 
@@ -51,5 +52,7 @@ std::unique_ptr<Display> choose_display(OutputBuffer& out, CursorQuery query) {
   ScreenSize size = terminal_size(out.fd());
   std::optional<CellPosition> start;
   if (query == CursorQuery::ask) start = ask_cursor(out.fd(), size);
-  return std::make_unique<TerminalDisplay>(out, size, start);
+  // The picture is made for 80 columns: on a wider terminal the console's window is the
+  // 80 columns at the left, so that the band is as wide as its rules.
+  return std::make_unique<TerminalDisplay>(out, size, start, kBandColumns);
 }

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/program_output.h"
 
@@ -11,15 +13,19 @@ namespace {
 // A file that cannot be opened ends the run with status 1: the failure is not a success.
 constexpr int kCannotOpenStatus = 1;
 
-// fopen succeeds on a directory; its reads would fail later, so it is refused here.
+// Opened without waiting, so that a FIFO with no writer cannot hang the run; reads
+// then wait as usual. A directory opens, but cannot be read, so it is refused here.
 FILE* open_for_reading(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return nullptr;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
     return nullptr;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
   return file;
 }
 

@@ -3,7 +3,9 @@
 #include "driver/display_setup.h"
 #include "driver/invocation.h"
 #include "driver/program_output.h"
+#include "driver/quote_run.h"
 #include "driver/usage.h"
+#include "library/quote_picker.h"
 #include "screen/text_console.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +18,7 @@ int main(int argc, char** argv) {
     TextConsole console(*display);
     show_usage(console, output);
   }
-  LibraryFiles files = open_library(options, output);
-  (void)files;
-  output.finish(0);
+  const LibraryFiles files = open_library(options, output);
+  SystemClocks clocks;
+  run_quote(options, files, clocks, out, output);
 }

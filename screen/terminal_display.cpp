@@ -1,5 +1,7 @@
 #include "screen/terminal_display.h"
 
+#include <algorithm>
+
 #include "screen/code_page_437.h"
 #include "screen/terminal_restore.h"
 
@@ -33,11 +35,12 @@ const TextAttribute kTerminalDefaults{0x07, true, true};
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize size,
-                                 std::optional<CellPosition> start)
+TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal,
+                                 std::optional<CellPosition> start, int max_columns)
     : out_(out),
-      size_(size),
-      cursor_(start.value_or(CellPosition{1, size.rows})),
+      terminal_(terminal),
+      window_{std::min(terminal.columns, max_columns), terminal.rows},
+      cursor_(start.value_or(CellPosition{1, terminal.rows})),
       terminal_cursor_(cursor_),
       terminal_cursor_known_(start.has_value()) {}
 
@@ -114,18 +117,32 @@ void TerminalDisplay::put_glyph(CellPosition position, uint8_t glyph, TextAttrib
   move_terminal_cursor(position);
   send_pen(attribute);
   out_.append(code_page_437_utf8(glyph));
-  if (position.column == size_.columns) {
+  if (position.column == terminal_.columns) {
     wrap_pending_ = true;
   } else {
     ++terminal_cursor_.column;
   }
 }
 
-// Erasing paints in the current background on every terminal we know of.
+// Erasing paints in the current background on every terminal we know of. Where the
+// window stops short of the terminal's edge, ECH erases just up to the window's end.
+void TerminalDisplay::erase_to_window_end() {
+  if (window_.columns == terminal_.columns) {
+    out_.append("\033[K");
+    return;
+  }
+  Sequence s;
+  s.add('\033');
+  s.add('[');
+  s.add_number(window_.columns - terminal_cursor_.column + 1);
+  s.add('X');
+  out_.append(s.view());
+}
+
 void TerminalDisplay::clear_row_from(CellPosition position, TextAttribute attribute) {
   move_terminal_cursor(position);
   send_pen(attribute);
-  out_.append("\033[K");
+  erase_to_window_end();
 }
 
 void TerminalDisplay::clear_all(TextAttribute attribute) {
@@ -134,12 +151,16 @@ void TerminalDisplay::clear_all(TextAttribute attribute) {
 }
 
 // IND on the bottom row scrolls. Terminals differ in the colour of the row it brings
-// in, so that row is painted here.
+// in, so the window's part of that row is painted here.
 void TerminalDisplay::scroll_up(TextAttribute fill) {
-  move_terminal_cursor({terminal_cursor_.column, size_.rows});
+  move_terminal_cursor({terminal_cursor_.column, window_.rows});
+  // Some terminals give the new row the current background: right of a narrower window
+  // it must keep the terminal's own.
+  if (window_.columns < terminal_.columns) send_pen(kTerminalDefaults);
   out_.append("\033D");
+  move_terminal_cursor({1, window_.rows});
   send_pen(fill);
-  out_.append("\033[2K");
+  erase_to_window_end();
 }
 
 void TerminalDisplay::ring_bell() { out_.append('\a'); }

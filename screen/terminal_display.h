@@ -12,10 +12,12 @@
 class TerminalDisplay final : public Display {
  public:
   // start is the cursor that the terminal reported; without one, column 1 of the last
-  // row is taken, and the first move places the terminal's cursor absolutely.
-  TerminalDisplay(OutputBuffer& out, ScreenSize size, std::optional<CellPosition> start);
+  // row is taken, and the first move places the terminal's cursor absolutely. The window
+  // is the terminal's whole height and at most max_columns of its width, from the left.
+  TerminalDisplay(OutputBuffer& out, ScreenSize terminal, std::optional<CellPosition> start,
+                  int max_columns);
 
-  ScreenSize size() const override { return size_; }
+  ScreenSize size() const override { return window_; }
   CellPosition cursor() const override { return cursor_; }
   void set_cursor(CellPosition position) override { cursor_ = position; }
   TextAttribute attribute_at(CellPosition position) const override;
@@ -38,11 +40,13 @@ class TerminalDisplay final : public Display {
 
   static Pen pen_for(TextAttribute attribute);
   void send_pen(TextAttribute attribute);
+  void erase_to_window_end();
   void move_terminal_cursor(CellPosition to);
   void send_cursor_position(CellPosition to);
 
   OutputBuffer& out_;
-  ScreenSize size_;
+  ScreenSize terminal_;
+  ScreenSize window_;
   CellPosition cursor_;
   CellPosition terminal_cursor_;
   bool terminal_cursor_known_;

@@ -9,7 +9,7 @@
 #include "library/quote_index.h"
 #include "library/quote_picker.h"
 #include "library/quote_source.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/library_fixture.h"
 
 namespace {
 
@@ -123,12 +123,6 @@ TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
   QuoteIndex missing(nullptr, dir_.path("missing.idx").c_str());
   EXPECT_EQ(missing.file_size(), -1);
   EXPECT_EQ(missing.entry_count(), 0);
-}
-
-std::string scrambled(const std::string& plain) {
-  std::string s;
-  for (char c : plain) s += static_cast<char>(scramble(static_cast<uint8_t>(c)));
-  return s;
 }
 
 TEST_F(LibraryFiles, HeaderAndBody) {

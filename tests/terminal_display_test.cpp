@@ -13,7 +13,7 @@ namespace {
 TEST(TerminalDisplay, SendsOnlyWhatChanges) {
   PipeCapture pipe;
   OutputBuffer out(pipe.write_end());
-  TerminalDisplay display(out, {80, 25}, CellPosition{1, 10});
+  TerminalDisplay display(out, {80, 25}, CellPosition{1, 10}, 80);
   TextConsole console(display);
   console.set_wrap_advance(0);
   console.write_text("ab");        // the terminal's own colours, whatever the shell left
@@ -41,7 +41,7 @@ TEST(TerminalDisplay, SendsOnlyWhatChanges) {
 TEST(TerminalDisplay, WithoutAReportStartsAbsolutelyOnTheLastRow) {
   PipeCapture pipe;
   OutputBuffer out(pipe.write_end());
-  TerminalDisplay display(out, {100, 30}, std::nullopt);
+  TerminalDisplay display(out, {100, 30}, std::nullopt, 80);
   TextConsole console(display);
   EXPECT_EQ(console.current_row(), 30);
   console.write_text("x");
@@ -49,13 +49,14 @@ TEST(TerminalDisplay, WithoutAReportStartsAbsolutelyOnTheLastRow) {
   console.write_text("\r\n");  // scrolls; the new row is painted in the fill colour
   display.flush();
   out.flush();
-  EXPECT_EQ(pipe.drain(), "\033[30;1H\033[39;49;25mx\033D\033[41m\033[2K\r\033[0m");
+  // The window is 80 of the terminal's 100 columns: the new row is painted up to column 80.
+  EXPECT_EQ(pipe.drain(), "\033[30;1H\033[39;49;25mx\033D\r\033[41m\033[80X\033[0m");
 }
 
 TEST(TerminalDisplay, NothingDrawnSendsNothing) {
   PipeCapture pipe;
   OutputBuffer out(pipe.write_end());
-  TerminalDisplay display(out, {80, 25}, std::nullopt);
+  TerminalDisplay display(out, {80, 25}, std::nullopt, 80);
   display.flush();
   out.flush();
   EXPECT_EQ(pipe.drain(), "");

@@ -1,6 +1,7 @@
 // The console and the usage screen on an emulated terminal: the program runs in a
 // pseudo-terminal whose other side is libvterm, and the emulator's cells are compared
 // with what the same console operations leave in the memory grid.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -59,7 +60,7 @@ std::vector<Script> scripts() {
        1},
       {"every_byte", {"bg=5", "fg=0x8F", "x=" + hex_of(all_bytes)}, 1},
       {"scroll", scroll, 0},
-      {"clear", {"t=junk", "bg=2", "fg=10", "cls", "t=top"}, 0},
+      {"clear", {"t=junk", "cls", "bg=2", "fg=10", "t=top", "eol"}, 0},
   };
 }
 
@@ -81,7 +82,7 @@ int expected_colour(TextAttribute a, bool foreground) {
     } else if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == '[') {
       i += 2;
       while (i < sent.size() && ((sent[i] >= '0' && sent[i] <= '9') || sent[i] == ';')) ++i;
-      if (i >= sent.size() || std::string("HmKJnc").find(sent[i]) == std::string::npos)
+      if (i >= sent.size() || std::string("HmKJXnc").find(sent[i]) == std::string::npos)
         return ::testing::AssertionFailure() << "unexpected sequence at byte " << i;
     } else if (b == '\a') {
       ++bell_count;
@@ -102,11 +103,13 @@ void mark_rows(EmulatedTerminal& terminal, MemoryDisplay& memory) {
   }
 }
 
+// Cells right of the memory grid, beyond the console's window, must stay blank.
 void expect_same_cells(const EmulatedTerminal& terminal, const MemoryDisplay& memory) {
   int mismatches = 0;
+  const Cell outside{' ', kTerminalDefaults};
   for (int r = 1; r <= terminal.rows() && mismatches < 5; ++r) {
     for (int c = 1; c <= terminal.columns() && mismatches < 5; ++c) {
-      const Cell& want = memory.cell({c, r});
+      const Cell& want = c <= memory.size().columns ? memory.cell({c, r}) : outside;
       uint32_t got = terminal.code_point(c, r);
       if (got == 0) got = ' ';
       bool same = got == static_cast<uint32_t>(code_page_437_character(want.glyph)) &&
@@ -149,7 +152,7 @@ TEST_P(ConsoleOnTerminal, MatchesTheMemoryGrid) {
   EmulatedTerminal terminal(geometry.columns, geometry.rows);
   // An unanswered query leaves the console at column 1 of the last row.
   CellPosition console_start = answers ? CellPosition{start_column, start_row} : CellPosition{1, geometry.rows};
-  MemoryDisplay memory({geometry.columns, geometry.rows}, console_start, kTerminalDefaults);
+  MemoryDisplay memory({std::min(geometry.columns, 80), geometry.rows}, console_start, kTerminalDefaults);
   mark_rows(terminal, memory);
   terminal.place_cursor(start_column, start_row);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "library/library_format.h"
+#include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/text_conversion.h"
@@ -17,19 +18,6 @@ ProcessResult toolkit(const std::vector<std::string>& words) {
   std::vector<std::string> argv{VELTIS_TOOLKIT};
   argv.insert(argv.end(), words.begin(), words.end());
   return run_process(argv);
-}
-
-std::string scrambled(const std::string& plain) {
-  std::string s;
-  for (char c : plain) s += static_cast<char>(scramble(static_cast<uint8_t>(c)));
-  return s;
-}
-
-std::string offsets(std::initializer_list<uint32_t> values) {
-  std::string s;
-  for (uint32_t v : values)
-    for (int shift = 0; shift < 32; shift += 8) s += static_cast<char>((v >> shift) & 0xFF);
-  return s;
 }
 
 class Toolkit : public ::testing::Test {
@@ -76,8 +64,7 @@ TEST_F(Toolkit, BuildDumpBuildGivesTheSameBytes) {
 
   // The first record's body holds every byte value.
   std::string seen(256, '\0');
-  std::string plain;
-  for (char c : quote) plain += static_cast<char>(descramble(static_cast<uint8_t>(c)));
+  const std::string plain = descrambled(quote);
   EXPECT_EQ(plain.substr(0, 9), "1 275   \n");  // "Every byte:\n", 255 bytes, 8 line ends
   for (char c : plain.substr(9, 275)) seen[static_cast<unsigned char>(c)] = 1;
   EXPECT_EQ(seen, std::string(256, '\1'));
@@ -90,9 +77,7 @@ TEST_F(Toolkit, CrLfLineEndsGiveTheSameLibrary) {
   const std::string quote = dir_.read("lib.quo");
   ASSERT_EQ(build("one\r\ntwo\r\n%\r\nthree\r\n").status, 0);
   EXPECT_EQ(dir_.read("lib.quo"), quote);
-  std::string plain;
-  for (char c : quote) plain += static_cast<char>(descramble(static_cast<uint8_t>(c)));
-  EXPECT_EQ(plain, "1 7     \none\ntwo2 5     \nthree");
+  EXPECT_EQ(descrambled(quote), "1 7     \none\ntwo2 5     \nthree");
 }
 
 struct Refusal {
@@ -166,9 +151,7 @@ TEST_F(Toolkit, ReplaceAndSkip) {
       << skipped.err;
   EXPECT_NE(skipped.err.find("2 quotations left out"), std::string::npos);
   EXPECT_EQ(dump().out, "one\n%\nfour\n%\n");
-  std::string plain;
-  for (char c : dir_.read("lib.quo")) plain += static_cast<char>(descramble(static_cast<uint8_t>(c)));
-  EXPECT_EQ(plain, "1 3     \none2 4     \nfour");  // the stored ones are numbered 1, 2
+  EXPECT_EQ(descrambled(dir_.read("lib.quo")), "1 3     \none2 4     \nfour");  // the stored ones are numbered 1, 2
 }
 
 struct Damage {
@@ -178,20 +161,20 @@ struct Damage {
 };
 
 TEST_F(Toolkit, CheckFindsEachDamage) {
-  const std::string record = scrambled("1 4     \nbody");
+  const std::string one = record("1 4     ", "body");
   const Damage cases[] = {
-      {"index_without_entry", record, "\x00\x00\x00"s, "lib.idx: it holds no whole entry"},
-      {"record_past_end", record, offsets({0, 13}), "lib.quo: entry 1 (offset 13): a record offset lies at or past"},
-      {"negative_offset", record, offsets({0xFFFFFFFF}), "lib.quo: entry 0 (offset -1): the offset cannot be positioned"},
+      {"index_without_entry", one, "\x00\x00\x00"s, "lib.idx: it holds no whole entry"},
+      {"record_past_end", one, offsets({0, 13}), "lib.quo: entry 1 (offset 13): a record offset lies at or past"},
+      {"negative_offset", one, offsets({0xFFFFFFFF}), "lib.quo: entry 0 (offset -1): the offset cannot be positioned"},
       {"header_cut_by_line_feed", scrambled("1 ") + "\x0A" + scrambled("4    \nbody"), offsets({0}),
        "lib.quo: entry 0 (offset 0): a record header is cut short by a line feed"},
-      {"header_cut_by_end", record + scrambled("2 4"), offsets({0, 13}),
+      {"header_cut_by_end", one + scrambled("2 4"), offsets({0, 13}),
        "lib.quo: entry 1 (offset 13): it ends inside a record header"},
       {"header_without_numbers", scrambled("one four\nbody"), offsets({0}),
        "lib.quo: entry 0 (offset 0): a record header does not hold two numbers"},
       {"body_past_end", scrambled("1 5     \nbody"), offsets({0}),
        "lib.quo: entry 0 (offset 0): a record body runs past its end"},
-      {"index_too_large", record, std::string(65540, '\0'), "lib.idx: it holds more than 16384 entries"},
+      {"index_too_large", one, std::string(65540, '\0'), "lib.idx: it holds more than 16384 entries"},
   };
   for (const Damage& c : cases) {
     dir_.write("lib.quo", c.quote);

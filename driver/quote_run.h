@@ -1,0 +1,29 @@
+#pragma once
+
+#include "driver/invocation.h"
+#include "driver/program_output.h"
+#include "library/library_damage.h"
+#include "library/quote_header.h"
+#include "library/quote_index.h"
+#include "library/quote_picker.h"
+#include "library/quote_source.h"
+#include "screen/output_buffer.h"
+
+// The record that the clocks chose, followed from the index, checked before anything
+// is drawn.
+struct QuoteChoice {
+  enum class Outcome { ready, index_seek_failed, quote_seek_failed, damaged };
+  Outcome outcome = Outcome::ready;
+  LibraryDamage damage = LibraryDamage::none;
+  QuoteHeader header;  // when ready, the source stands at the body's first byte
+};
+
+QuoteChoice choose_quote(QuoteIndex& index, QuoteSource& source, QuotePicker& picker);
+
+// The message for a damaged library: the file and what is wrong, with a line end.
+std::string damage_message(LibraryDamage damage, const RunOptions& options);
+
+// Shows the chosen quotation and ends the process: 0 after a display, 255 after a
+// positioning failure or damage, with its message on standard output.
+[[noreturn]] void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks,
+                            OutputBuffer& out, ProgramOutput& output);
