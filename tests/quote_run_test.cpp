@@ -1,0 +1,401 @@
+// The whole program: a quotation framed on an emulated terminal, as plain text, and
+// every way a run can fail.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "driver/invocation.h"
+#include "driver/quote_run.h"
+#include "screen/code_page_437.h"
+#include "screen/memory_display.h"
+#include "screen/quote_screen.h"
+#include "screen/text_console.h"
+#include "tests/support/library_fixture.h"
+#include "tests/support/process.h"
+#include "tests/support/pty_terminal.h"
+
+namespace {
+
+using namespace std::literals;
+
+const TextAttribute kTerminalDefaults{0x07, true, true};
+constexpr int kBlue = 4, kCyan = 6, kBrightWhite = 15;  // ANSI palette indexes
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// What the program should leave on a screen: the quotation drawn through the console on
+// a memory grid, then the final line end in the terminal's own colours.
+void draw_expected(MemoryDisplay& memory, const std::string& quote_path, bool show_number) {
+  TextConsole console(memory);
+  std::FILE* file = std::fopen(quote_path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  QuoteSource source(file);
+  ASSERT_TRUE(source.seek_record(0));
+  QuoteScreen(console).show(source.read_header().header, source, show_number);
+  std::fclose(file);
+  CellPosition c = memory.cursor();
+  if (c.row == memory.size().rows) {
+    memory.scroll_up(kTerminalDefaults);
+  } else {
+    ++c.row;
+  }
+  memory.set_cursor({1, c.row});
+}
+
+int ansi(TextAttribute a, bool foreground) {
+  if (foreground ? a.inherited_foreground : a.inherited_background) return kDefaultColour;
+  int pc = foreground ? foreground_of(a) : background_of(a);
+  return ((pc & 0x2) | ((pc & 0x1) << 2) | ((pc & 0x4) >> 2)) + (pc & 0x8);
+}
+
+void expect_screen_matches(const EmulatedTerminal& terminal, const MemoryDisplay& memory) {
+  int mismatches = 0;
+  const Cell outside{' ', kTerminalDefaults};
+  for (int r = 1; r <= terminal.rows() && mismatches < 5; ++r) {
+    for (int c = 1; c <= terminal.columns() && mismatches < 5; ++c) {
+      const Cell& want = c <= memory.size().columns ? memory.cell({c, r}) : outside;
+      uint32_t got = terminal.code_point(c, r);
+      if (got == 0) got = ' ';
+      if (got != static_cast<uint32_t>(code_page_437_character(want.glyph)) ||
+          terminal.background(c, r) != ansi(want.attribute, false) ||
+          (want.glyph != ' ' && terminal.foreground(c, r) != ansi(want.attribute, true))) {
+        ++mismatches;
+        ADD_FAILURE() << "cell " << c << "," << r << ": got U+" << std::hex << got << " want U+"
+                      << static_cast<uint32_t>(code_page_437_character(want.glyph)) << std::dec << "; bg "
+                      << terminal.background(c, r) << " want " << ansi(want.attribute, false) << "\n  row: "
+                      << terminal.row_text(r);
+      }
+    }
+  }
+  EXPECT_EQ(terminal.cursor_column(), memory.cursor().column);
+  EXPECT_EQ(terminal.cursor_row(), memory.cursor().row);
+}
+
+// Only the program's own sequences, CR, BEL and printable UTF-8 reach the terminal.
+int bells_if_clean(const std::string& sent) {
+  int bells = 0;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(sent[i]);
+    if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == 'D') {
+      ++i;
+    } else if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == '[') {
+      i += 2;
+      while (i < sent.size() && ((sent[i] >= '0' && sent[i] <= '9') || sent[i] == ';')) ++i;
+      if (i >= sent.size() || std::string("HmKXnc").find(sent[i]) == std::string::npos) return -1;
+    } else if (b == '\a') {
+      ++bells;
+    } else if ((b < 0x20 && b != '\r' && b != '\n') || b == 0x7F) {
+      return -1;
+    }
+  }
+  return bells;
+}
+
+struct Body {
+  const char* name;
+  std::string header;  // 8 bytes of header text
+  std::string bytes;
+  int bells = 0;
+};
+
+Body body(const char* name, std::string bytes, int bells = 0) {
+  std::string header = "1 " + std::to_string(bytes.size());
+  header.resize(8, ' ');
+  return {name, header, std::move(bytes), bells};
+}
+
+std::vector<Body> bodies() {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  return {
+      body("one_line", "Brevity is the soul of wit."),
+      body("attribution", "The pen is mightier than the sword.\n\t\t-- Edward Bulwer-Lytton"),
+      body("tabs", "\tTabbed\ttext\t."),
+      body("first_line_past_79", std::string(85, 'a') + "bcdef"),
+      body("tab_in_column_75", std::string(73, 't') + "\tend"),
+      body("bell_backspace_return", "ring\a back\bX carriage\rCR", 1),
+      body("escape_byte", "esc \x1B[31m is no colour"),
+      body("ends_with_line_feed", "last line\n"),
+      body("length_zero", ""),
+      {"length_negative", "1 -5    ", "never read", 0},
+      body("every_byte", every_byte, 1),
+  };
+}
+
+struct Start {
+  const char* name;
+  int columns, rows;
+  int column, row;  // where the cursor stands; row 0 for the bottom
+  bool answers;
+};
+
+using RunCase = std::tuple<Body, Start, bool>;
+
+class QuoteOnTerminal : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(QuoteOnTerminal, MatchesTheConsoleRules) {
+  const auto& [b, start, show_number] = GetParam();
+  TempDir dir;
+  dir.write("lib.quo", record(b.header, b.bytes));
+  dir.write("lib.idx", offsets({0}));
+
+  const int row = start.row == 0 ? start.rows : start.row;
+  EmulatedTerminal terminal(start.columns, start.rows);
+  const ScreenSize window{std::min(start.columns, 80), start.rows};
+  MemoryDisplay memory(window, start.answers ? CellPosition{start.column, row} : CellPosition{1, start.rows},
+                       kTerminalDefaults);
+  // Earlier output on the screen, which the picture must leave where it does not draw.
+  for (int r = 1; r <= start.rows; ++r) {
+    terminal.place_cursor(1, r);
+    terminal.feed("$ earlier");
+    for (int c = 0; c < 9; ++c) memory.cell({c + 1, r}).glyph = static_cast<uint8_t>("$ earlier"[c]);
+  }
+  terminal.place_cursor(start.column, row);
+  draw_expected(memory, dir.path("lib.quo"), show_number);
+
+  std::vector<std::string> argv{VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")};
+  if (show_number) argv.push_back("-N");
+  TerminalRunSettings settings;
+  settings.answer_queries = start.answers;
+  TerminalRunResult run = terminal.run(argv, settings);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.leftover, "");
+  EXPECT_EQ(bells_if_clean(run.sent), b.bells) << "a control byte reached the terminal";
+  EXPECT_EQ(terminal.bells(), b.bells);
+  expect_screen_matches(terminal, memory);
+
+  // The shell's next text comes out in the terminal's own colours.
+  const int c = terminal.cursor_column(), r = terminal.cursor_row();
+  terminal.feed("prompt");
+  EXPECT_EQ(terminal.foreground(c, r), kDefaultColour);
+  EXPECT_EQ(terminal.background(c, r), kDefaultColour);
+}
+
+std::string run_case_name(const ::testing::TestParamInfo<RunCase>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
+         (std::get<2>(info.param) ? "_numbered" : "");
+}
+
+const Start kMiddle{"middle", 80, 25, 1, 12, true};
+
+INSTANTIATE_TEST_SUITE_P(Bodies, QuoteOnTerminal,
+                         ::testing::Combine(::testing::ValuesIn(bodies()), ::testing::Values(kMiddle),
+                                            ::testing::Bool()),
+                         run_case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, QuoteOnTerminal,
+    ::testing::Combine(::testing::Values(bodies()[1], bodies()[7]),
+                       ::testing::Values(Start{"top", 80, 25, 1, 1, true}, Start{"bottom", 80, 25, 1, 0, true},
+                                         Start{"column_30", 80, 25, 30, 10, true},
+                                         Start{"silent", 80, 25, 1, 5, false},
+                                         Start{"wide_100", 100, 30, 1, 0, true},
+                                         Start{"narrow_60", 60, 20, 1, 8, true},
+                                         Start{"tall_120x40", 120, 40, 1, 20, true}),
+                       ::testing::Bool()),
+    run_case_name);
+
+// The picture itself, cell by cell, for an ordinary quotation.
+TEST(QuotePicture, RowsColoursAndColumns) {
+  for (bool show_number : {false, true}) {
+    TempDir dir;
+    write_single_record_library(dir, "Well done is better than well said.\n\t\t-- Benjamin Franklin");
+    EmulatedTerminal terminal(80, 25);
+    terminal.place_cursor(1, 3);
+    terminal.feed("$ veltis21");
+    terminal.place_cursor(1, 4);
+    std::vector<std::string> argv{VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")};
+    if (show_number) argv.push_back("anything");
+    TerminalRunResult run = terminal.run(argv);
+    ASSERT_EQ(run.status, 0);
+    const int band = show_number ? 6 : 5;  // row 4 keeps what it had; the number line is row 5
+    EXPECT_EQ(terminal.row_text(3), "$ veltis21");
+    EXPECT_EQ(terminal.row_text(4), "");
+    if (show_number) {
+      EXPECT_EQ(terminal.row_text(5), " quote # 1");
+      EXPECT_EQ(terminal.foreground(2, 5), kDefaultColour);
+      EXPECT_EQ(terminal.background(2, 5), kDefaultColour);
+    }
+    const std::string rule = repeat("\u2584", 80);
+    EXPECT_EQ(terminal.row_text(band), rule);
+    EXPECT_EQ(terminal.row_text(band + 1), "");
+    EXPECT_EQ(terminal.row_text(band + 2), " Well done is better than well said.");
+    EXPECT_EQ(terminal.row_text(band + 3), std::string(16, ' ') + "-- Benjamin Franklin");
+    EXPECT_EQ(terminal.row_text(band + 4), rule);
+    EXPECT_EQ(terminal.row_text(band + 5), std::string(44, ' ') + "VELTIS QUOTES, 2.1 by Orbanwick");
+    EXPECT_EQ(terminal.row_text(band + 6), "");
+    for (int c = 1; c <= 80; ++c) {
+      for (int r = band; r <= band + 5; ++r) EXPECT_EQ(terminal.background(c, r), kBlue) << c << "," << r;
+      EXPECT_EQ(terminal.foreground(c, band), kCyan);
+      EXPECT_EQ(terminal.foreground(c, band + 4), kCyan);
+    }
+    EXPECT_EQ(terminal.foreground(2, band + 2), kBrightWhite);
+    EXPECT_EQ(terminal.foreground(17, band + 3), kBrightWhite);
+    EXPECT_EQ(terminal.foreground(45, band + 5), kCyan);
+    EXPECT_EQ(terminal.foreground(75, band + 5), kCyan);
+    EXPECT_EQ(terminal.code_point(75, band + 5), uint32_t{'k'});
+    EXPECT_EQ(terminal.cursor_row(), band + 6);
+    EXPECT_EQ(terminal.cursor_column(), 1);
+  }
+}
+
+TEST(QuotePicture, PlainTextWhenStandardOutputIsNoTerminal) {
+  TempDir dir;
+  write_single_record_library(dir, "caf\x82\n\tend");
+  ProcessResult r = run_process({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx"), "-N"});
+  EXPECT_EQ(r.status, 0);
+  const std::string rule = repeat("\u2584", 80);
+  EXPECT_EQ(r.out, "\n quote # 1\n" + rule + "\n\n caf\u00e9\n        end\n" + rule + "\n" + std::string(44, ' ') +
+                       "VELTIS QUOTES, 2.1 by Orbanwick\n");
+}
+
+// A body shorter than its length: the body stops where the file ends, and the frame
+// is still closed.
+TEST(QuotePicture, BodyThatEndsEarlyStillClosesTheFrame) {
+  TempDir dir;
+  dir.write("short.quo", record("1 40    ", "cut"));
+  std::FILE* file = std::fopen(dir.path("short.quo").c_str(), "rb");
+  QuoteSource source(file);
+  HeaderRead read = source.read_header();
+  MemoryDisplay memory({80, 25}, {1, 1}, kTerminalDefaults);
+  TextConsole console(memory);
+  EXPECT_FALSE(QuoteScreen(console).show(read.header, source, false));
+  std::fclose(file);
+  EXPECT_EQ(memory.row_glyphs(4), " cut" + std::string(76, ' '));
+  EXPECT_EQ(memory.row_glyphs(5), std::string(80, '\xDC'));
+  EXPECT_EQ(memory.cursor(), (CellPosition{76, 6}));
+}
+
+struct Failure {
+  const char* name;
+  std::string quote, index;
+  std::string message;  // with the paths as "Q" and "I"
+};
+
+std::string with_paths(std::string message, const std::string& q, const std::string& i) {
+  for (size_t at; (at = message.find("{Q}")) != std::string::npos;) message.replace(at, 3, q);
+  for (size_t at; (at = message.find("{I}")) != std::string::npos;) message.replace(at, 3, i);
+  return message;
+}
+
+std::vector<Failure> failures() {
+  const std::string one = record("1 4     ", "body");
+  return {
+      {"offset_minus_one", one, offsets({0xFFFFFFFF}), "Error in fseek. Bad quote source file"},
+      {"index_of_one_byte", one, "\x00"s, "Damaged quote index file {I}: it holds no whole entry (fewer than 4 bytes).\n"},
+      {"empty_index", one, "", "Damaged quote index file {I}: it holds no whole entry (fewer than 4 bytes).\n"},
+      {"index_too_large", one, offsets({0}) + std::string(65536, '\0'),
+       "Damaged quote index file {I}: it holds more than 16384 entries.\n"},
+      {"offset_past_end", one, offsets({1000}),
+       "Damaged quote source file {Q}: a record offset lies at or past its end.\n"},
+      {"header_cut_by_line_feed", scrambled("1 ") + "\x0A" + scrambled("4    \nbody"), offsets({0}),
+       "Damaged quote source file {Q}: a record header is cut short by a line feed.\n"},
+      {"header_cut_by_end", scrambled("1 4"), offsets({0}),
+       "Damaged quote source file {Q}: it ends inside a record header.\n"},
+      {"header_without_numbers", record("one four", "body"), offsets({0}),
+       "Damaged quote source file {Q}: a record header does not hold two numbers.\n"},
+      {"body_past_end", record("1 5     ", "body"), offsets({0}),
+       "Damaged quote source file {Q}: a record body runs past its end.\n"},
+  };
+}
+
+TEST(QuoteRunFailures, ExactOutputAndStatusWithNothingDrawn) {
+  for (const Failure& f : failures()) {
+    TempDir dir;
+    const std::string q = dir.write("lib.quo", f.quote), i = dir.write("lib.idx", f.index);
+    const std::string message = with_paths(f.message, q, i);
+    ProcessResult piped = run_process({VELTIS_PROGRAM, q, i, "-N"});
+    EXPECT_EQ(piped.status, 255) << f.name;
+    EXPECT_EQ(piped.out, message) << f.name;
+
+    EmulatedTerminal terminal(80, 25);
+    terminal.place_cursor(1, 10);
+    TerminalRunResult run = terminal.run({VELTIS_PROGRAM, q, i, "-N"});
+    EXPECT_EQ(run.status, 255) << f.name;
+    EXPECT_EQ(run.sent.find("\033["), std::string::npos) << f.name << ": something was drawn";
+    std::string first_row = message.substr(0, message.find('\n')).substr(0, 80);
+    while (!first_row.empty() && first_row.back() == ' ') first_row.pop_back();
+    EXPECT_EQ(terminal.row_text(10), first_row) << f.name;
+  }
+}
+
+// An index that cannot be positioned: a FIFO, which opens without waiting for a writer.
+TEST(QuoteRunFailures, IndexThatCannotBePositioned) {
+  TempDir dir;
+  write_single_record_library(dir, "text");
+  const std::string fifo = dir.path("fifo.idx");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ProcessResult r = run_process({VELTIS_PROGRAM, dir.path("lib.quo"), fifo});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "Error in fseek. Suspect bad index file.");
+}
+
+class FixedClocks final : public Clocks {
+ public:
+  explicit FixedClocks(int32_t seconds) : seconds_(seconds) {}
+  int32_t calendar_seconds() override { return seconds_; }
+  int32_t ticks_since_midnight() override { return 0; }
+
+ private:
+  int32_t seconds_;
+};
+
+TEST(QuoteChoiceByClock, EveryEntryOfASmallLibraryIsReached) {
+  TempDir dir;
+  std::string quote, index;
+  for (int n = 1; n <= 7; ++n) {
+    index += offsets({static_cast<uint32_t>(quote.size())});
+    quote += record(std::to_string(n) + " 1     ", std::to_string(n));
+  }
+  dir.write("lib.quo", quote);
+  dir.write("lib.idx", index);
+  std::FILE* q = std::fopen(dir.path("lib.quo").c_str(), "rb");
+  std::FILE* i = std::fopen(dir.path("lib.idx").c_str(), "rb");
+  const std::string index_path = dir.path("lib.idx");
+  std::set<int> numbers;
+  for (int32_t seconds = 1767268800; seconds < 1767268800 + 200; ++seconds) {
+    FixedClocks clocks(seconds);
+    QuotePicker picker(clocks);
+    QuoteIndex idx(i, index_path.c_str());
+    QuoteSource source(q);
+    QuoteChoice choice = choose_quote(idx, source, picker);
+    ASSERT_EQ(choice.outcome, QuoteChoice::Outcome::ready);
+    EXPECT_EQ(choice.header.number, entry_for_seed(seconds, 7) + 1);
+    numbers.insert(choice.header.number);
+  }
+  EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
+  std::fclose(q);
+  std::fclose(i);
+}
+
+// With the clocks frozen, runs agree, and choose the entry the seed gives.
+TEST(QuoteChoiceByClock, FrozenClockChoosesTheSameEntry) {
+  const std::string quo = VELTIS_SAMPLE_QUO, idx = VELTIS_SAMPLE_IDX;
+  auto run_at = [&](const char* when) {
+    return run_process({"/usr/bin/env", "TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0", "/usr/bin/faketime", "-f",
+                        when, VELTIS_PROGRAM, quo, idx, "-N"});
+  };
+  ProcessResult first = run_at("2026-01-01 12:00:00");
+  ProcessResult second = run_at("2026-01-01 12:00:00");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, second.out);
+  // 2026-01-01 12:00:00 UTC is 1,767,268,800 seconds; noon is 786,520 ticks.
+  const int entry = entry_for_seed(1767268800 + 786520, 80);
+  EXPECT_EQ(first.out.substr(0, 13), "\n quote # " + std::to_string(entry + 1) + "\n");
+  ProcessResult later = run_at("2026-01-01 12:00:01");
+  EXPECT_EQ(later.out.substr(0, 13),
+            "\n quote # " + std::to_string(entry_for_seed(1767268801 + 786538, 80) + 1) + "\n");
+}
+
+}  // namespace
