@@ -12,19 +12,18 @@
 
 #include "driver/invocation.h"
 #include "driver/quote_run.h"
-#include "screen/code_page_437.h"
 #include "screen/memory_display.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/screen_compare.h"
 
 namespace {
 
 using namespace std::literals;
 
-const TextAttribute kTerminalDefaults{0x07, true, true};
 constexpr int kBlue = 4, kCyan = 6, kBrightWhite = 15;  // ANSI palette indexes
 
 std::string repeat(std::string_view s, int n) {
@@ -50,55 +49,6 @@ void draw_expected(MemoryDisplay& memory, const std::string& quote_path, bool sh
     ++c.row;
   }
   memory.set_cursor({1, c.row});
-}
-
-int ansi(TextAttribute a, bool foreground) {
-  if (foreground ? a.inherited_foreground : a.inherited_background) return kDefaultColour;
-  int pc = foreground ? foreground_of(a) : background_of(a);
-  return ((pc & 0x2) | ((pc & 0x1) << 2) | ((pc & 0x4) >> 2)) + (pc & 0x8);
-}
-
-void expect_screen_matches(const EmulatedTerminal& terminal, const MemoryDisplay& memory) {
-  int mismatches = 0;
-  const Cell outside{' ', kTerminalDefaults};
-  for (int r = 1; r <= terminal.rows() && mismatches < 5; ++r) {
-    for (int c = 1; c <= terminal.columns() && mismatches < 5; ++c) {
-      const Cell& want = c <= memory.size().columns ? memory.cell({c, r}) : outside;
-      uint32_t got = terminal.code_point(c, r);
-      if (got == 0) got = ' ';
-      if (got != static_cast<uint32_t>(code_page_437_character(want.glyph)) ||
-          terminal.background(c, r) != ansi(want.attribute, false) ||
-          (want.glyph != ' ' && terminal.foreground(c, r) != ansi(want.attribute, true))) {
-        ++mismatches;
-        ADD_FAILURE() << "cell " << c << "," << r << ": got U+" << std::hex << got << " want U+"
-                      << static_cast<uint32_t>(code_page_437_character(want.glyph)) << std::dec << "; bg "
-                      << terminal.background(c, r) << " want " << ansi(want.attribute, false) << "\n  row: "
-                      << terminal.row_text(r);
-      }
-    }
-  }
-  EXPECT_EQ(terminal.cursor_column(), memory.cursor().column);
-  EXPECT_EQ(terminal.cursor_row(), memory.cursor().row);
-}
-
-// Only the program's own sequences, CR, BEL and printable UTF-8 reach the terminal.
-int bells_if_clean(const std::string& sent) {
-  int bells = 0;
-  for (size_t i = 0; i < sent.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(sent[i]);
-    if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == 'D') {
-      ++i;
-    } else if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == '[') {
-      i += 2;
-      while (i < sent.size() && ((sent[i] >= '0' && sent[i] <= '9') || sent[i] == ';')) ++i;
-      if (i >= sent.size() || std::string("HmKXnc").find(sent[i]) == std::string::npos) return -1;
-    } else if (b == '\a') {
-      ++bells;
-    } else if ((b < 0x20 && b != '\r' && b != '\n') || b == 0x7F) {
-      return -1;
-    }
-  }
-  return bells;
 }
 
 struct Body {
@@ -171,15 +121,11 @@ TEST_P(QuoteOnTerminal, MatchesTheConsoleRules) {
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.leftover, "");
-  EXPECT_EQ(bells_if_clean(run.sent), b.bells) << "a control byte reached the terminal";
+  EXPECT_TRUE(only_own_controls(run.sent, b.bells));
   EXPECT_EQ(terminal.bells(), b.bells);
   expect_screen_matches(terminal, memory);
 
-  // The shell's next text comes out in the terminal's own colours.
-  const int c = terminal.cursor_column(), r = terminal.cursor_row();
-  terminal.feed("prompt");
-  EXPECT_EQ(terminal.foreground(c, r), kDefaultColour);
-  EXPECT_EQ(terminal.background(c, r), kDefaultColour);
+  expect_default_colours_after(terminal);
 }
 
 std::string run_case_name(const ::testing::TestParamInfo<RunCase>& info) {

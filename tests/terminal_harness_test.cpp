@@ -11,15 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "driver/usage.h"
-#include "screen/code_page_437.h"
 #include "screen/memory_display.h"
 #include "screen/text_console.h"
 #include "tests/support/console_script.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/screen_compare.h"
 
 namespace {
-
-const TextAttribute kTerminalDefaults{0x07, true, true};
 
 std::string hex_of(const std::string& bytes) {
   std::string hex;
@@ -64,77 +62,12 @@ std::vector<Script> scripts() {
   };
 }
 
-int expected_colour(TextAttribute a, bool foreground) {
-  if (foreground ? a.inherited_foreground : a.inherited_background) return kDefaultColour;
-  int pc = foreground ? foreground_of(a) : background_of(a);
-  int ansi = (pc & 0x2) | ((pc & 0x1) << 2) | ((pc & 0x4) >> 2);
-  return ansi + (pc & 0x8);
-}
-
-// Strips the sequences the program may send (CSI ... final byte, ESC D) and CR; what
-// is left must be printable text, and BEL only as many times as the console rang.
-::testing::AssertionResult only_own_controls(const std::string& sent, int bells) {
-  int bell_count = 0;
-  for (size_t i = 0; i < sent.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(sent[i]);
-    if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == 'D') {
-      ++i;
-    } else if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == '[') {
-      i += 2;
-      while (i < sent.size() && ((sent[i] >= '0' && sent[i] <= '9') || sent[i] == ';')) ++i;
-      if (i >= sent.size() || std::string("HmKJXnc").find(sent[i]) == std::string::npos)
-        return ::testing::AssertionFailure() << "unexpected sequence at byte " << i;
-    } else if (b == '\a') {
-      ++bell_count;
-    } else if (b == '\r') {
-    } else if (b < 0x20 || b == 0x7F) {
-      return ::testing::AssertionFailure() << "control byte " << int(b) << " at byte " << i;
-    }
-  }
-  if (bell_count != bells) return ::testing::AssertionFailure() << bell_count << " bells sent";
-  return ::testing::AssertionSuccess();
-}
-
 void mark_rows(EmulatedTerminal& terminal, MemoryDisplay& memory) {
   for (int r = 1; r <= terminal.rows(); ++r) {
     terminal.place_cursor(1, r);
     terminal.feed("~");
     memory.cell({1, r}).glyph = '~';
   }
-}
-
-// Cells right of the memory grid, beyond the console's window, must stay blank.
-void expect_same_cells(const EmulatedTerminal& terminal, const MemoryDisplay& memory) {
-  int mismatches = 0;
-  const Cell outside{' ', kTerminalDefaults};
-  for (int r = 1; r <= terminal.rows() && mismatches < 5; ++r) {
-    for (int c = 1; c <= terminal.columns() && mismatches < 5; ++c) {
-      const Cell& want = c <= memory.size().columns ? memory.cell({c, r}) : outside;
-      uint32_t got = terminal.code_point(c, r);
-      if (got == 0) got = ' ';
-      bool same = got == static_cast<uint32_t>(code_page_437_character(want.glyph)) &&
-                  terminal.background(c, r) == expected_colour(want.attribute, false) &&
-                  (want.glyph == ' ' || terminal.foreground(c, r) == expected_colour(want.attribute, true)) &&
-                  terminal.blink(c, r) == blinks(want.attribute);
-      if (!same) {
-        ++mismatches;
-        ADD_FAILURE() << "cell " << c << "," << r << ": code point " << std::hex << got << " want "
-                      << static_cast<uint32_t>(code_page_437_character(want.glyph)) << std::dec << ", fg "
-                      << terminal.foreground(c, r) << " want " << expected_colour(want.attribute, true)
-                      << ", bg " << terminal.background(c, r) << " want "
-                      << expected_colour(want.attribute, false) << "\n  row: " << terminal.row_text(r);
-      }
-    }
-  }
-}
-
-// After the run the terminal's own colours are back: the shell's next text is not blue.
-void expect_default_colours_after(EmulatedTerminal& terminal) {
-  int c = terminal.cursor_column(), r = terminal.cursor_row();
-  terminal.feed("P");
-  EXPECT_EQ(terminal.foreground(c, r), kDefaultColour);
-  EXPECT_EQ(terminal.background(c, r), kDefaultColour);
-  EXPECT_FALSE(terminal.blink(c, r));
 }
 
 struct Geometry {
@@ -172,9 +105,7 @@ TEST_P(ConsoleOnTerminal, MatchesTheMemoryGrid) {
   EXPECT_EQ(run.leftover, "") << "a reply reached the shell";
   EXPECT_TRUE(only_own_controls(run.sent, script.bells));
   EXPECT_EQ(terminal.bells(), script.bells);
-  expect_same_cells(terminal, memory);
-  EXPECT_EQ(terminal.cursor_column(), memory.cursor().column);
-  EXPECT_EQ(terminal.cursor_row(), memory.cursor().row);
+  expect_screen_matches(terminal, memory);
   expect_default_colours_after(terminal);
 }
 

@@ -14,27 +14,9 @@
 #include <unistd.h>
 #include <vterm.h>
 
-namespace {
+#include "tools/utf8.h"
 
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
+namespace {
 
 int colour_index(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return kDefaultColour;
@@ -222,7 +204,7 @@ std::string EmulatedTerminal::row_text(int row) const {
   std::string text;
   for (int c = 1; c <= columns_; ++c) {
     uint32_t cp = code_point(c, row);
-    text += utf8(cp == 0 ? U' ' : static_cast<char32_t>(cp));
+    append_utf8(text, cp == 0 ? U' ' : static_cast<char32_t>(cp));
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;

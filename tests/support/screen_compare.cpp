@@ -1,0 +1,64 @@
+#include "tests/support/screen_compare.h"
+
+#include "screen/code_page_437.h"
+
+int emulator_colour(TextAttribute a, bool foreground) {
+  if (foreground ? a.inherited_foreground : a.inherited_background) return kDefaultColour;
+  const int pc = foreground ? foreground_of(a) : background_of(a);
+  return ((pc & 0x2) | ((pc & 0x1) << 2) | ((pc & 0x4) >> 2)) + (pc & 0x8);
+}
+
+void expect_screen_matches(const EmulatedTerminal& terminal, const MemoryDisplay& memory) {
+  int mismatches = 0;
+  const Cell outside{' ', kTerminalDefaults};
+  for (int r = 1; r <= terminal.rows() && mismatches < 5; ++r) {
+    for (int c = 1; c <= terminal.columns() && mismatches < 5; ++c) {
+      const Cell& want = c <= memory.size().columns ? memory.cell({c, r}) : outside;
+      uint32_t got = terminal.code_point(c, r);
+      if (got == 0) got = ' ';
+      const uint32_t glyph = static_cast<uint32_t>(code_page_437_character(want.glyph));
+      const bool same = got == glyph && terminal.background(c, r) == emulator_colour(want.attribute, false) &&
+                        (want.glyph == ' ' || terminal.foreground(c, r) == emulator_colour(want.attribute, true)) &&
+                        terminal.blink(c, r) == blinks(want.attribute);
+      if (!same) {
+        ++mismatches;
+        ADD_FAILURE() << "cell " << c << "," << r << ": U+" << std::hex << got << " want U+" << glyph << std::dec
+                      << ", fg " << terminal.foreground(c, r) << " want " << emulator_colour(want.attribute, true)
+                      << ", bg " << terminal.background(c, r) << " want "
+                      << emulator_colour(want.attribute, false) << "\n  row: " << terminal.row_text(r);
+      }
+    }
+  }
+  EXPECT_EQ(terminal.cursor_column(), memory.cursor().column);
+  EXPECT_EQ(terminal.cursor_row(), memory.cursor().row);
+}
+
+::testing::AssertionResult only_own_controls(const std::string& sent, int bells) {
+  int bell_count = 0;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(sent[i]);
+    if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == 'D') {
+      ++i;
+    } else if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == '[') {
+      i += 2;
+      while (i < sent.size() && ((sent[i] >= '0' && sent[i] <= '9') || sent[i] == ';')) ++i;
+      if (i >= sent.size() || std::string("HmKJXnc").find(sent[i]) == std::string::npos)
+        return ::testing::AssertionFailure() << "unexpected sequence at byte " << i;
+    } else if (b == '\a') {
+      ++bell_count;
+    } else if (b == '\r' || (b == '\n' && i > 0 && sent[i - 1] == '\r')) {
+    } else if (b < 0x20 || b == 0x7F) {
+      return ::testing::AssertionFailure() << "control byte " << int(b) << " at byte " << i;
+    }
+  }
+  if (bell_count != bells) return ::testing::AssertionFailure() << bell_count << " bells sent";
+  return ::testing::AssertionSuccess();
+}
+
+void expect_default_colours_after(EmulatedTerminal& terminal) {
+  const int c = terminal.cursor_column(), r = terminal.cursor_row();
+  terminal.feed("P");
+  EXPECT_EQ(terminal.foreground(c, r), kDefaultColour);
+  EXPECT_EQ(terminal.background(c, r), kDefaultColour);
+  EXPECT_FALSE(terminal.blink(c, r));
+}
