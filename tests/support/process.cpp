@@ -1,32 +1,64 @@
 #include "tests/support/process.h"
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-ProcessResult run_process(const std::vector<std::string>& argv) {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+[[noreturn]] void exec_child(const std::vector<std::string>& argv, const ProcessOptions& options, int out[2],
+                             int err[2]) {
+  int null = open("/dev/null", O_RDONLY);
+  dup2(null, 0);
+  switch (options.out) {
+    case StandardOutput::captured:
+      dup2(out[1], 1);
+      break;
+    case StandardOutput::closed:
+      close(1);
+      break;
+    case StandardOutput::full_device:
+      dup2(open("/dev/full", O_WRONLY), 1);
+      break;
+    case StandardOutput::closed_early:
+      dup2(out[1], 1);
+      break;
+  }
+  dup2(err[1], 2);
+  if (out[0] >= 0) close(out[0]);
+  close(err[0]);
+  if (options.out != StandardOutput::captured && options.out != StandardOutput::closed_early) close(out[1]);
+  if (options.as_nobody && getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
+  // A reader that has gone away must show as it would to any program started by a shell.
+  signal(SIGPIPE, SIG_DFL);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
+  if (options.out == StandardOutput::closed_early) {
     close(out[0]);
-    close(err[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    out[0] = -1;
   }
+  pid_t child = fork();
+  if (child == 0) exec_child(argv, options, out, err);
   close(out[1]);
   close(err[1]);
   ProcessResult result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open_count = 2;
+  int open_count = fds[0].fd < 0 ? 1 : 2;
   while (open_count > 0) {
     if (poll(fds, 2, -1) < 0) break;
     for (pollfd& p : fds) {
@@ -46,5 +78,6 @@ ProcessResult run_process(const std::vector<std::string>& argv) {
   waitpid(child, &status, 0);
   result.exited = WIFEXITED(status);
   if (result.exited) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }

@@ -6,10 +6,24 @@
 struct ProcessResult {
   bool exited = false;
   int status = -1;
+  int signal = 0;  // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
 
-// Runs argv[0] with standard output and standard error captured through pipes and
-// standard input from /dev/null.
-ProcessResult run_process(const std::vector<std::string>& argv);
+enum class StandardOutput {
+  captured,      // a pipe, read whole
+  closed,        // no descriptor 1 at all
+  full_device,   // /dev/full: every write fails
+  closed_early,  // a pipe whose reader has gone away
+};
+
+struct ProcessOptions {
+  StandardOutput out = StandardOutput::captured;
+  // Drop root's rights first (to user nobody), so that file permissions hold.
+  bool as_nobody = false;
+};
+
+// Runs argv[0] with standard error captured through a pipe and standard input from
+// /dev/null.
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -79,6 +79,7 @@ int EmulatedTerminal::on_bell(void* user) {
 
 void EmulatedTerminal::on_output(const char* bytes, size_t length, void* user) {
   auto* self = static_cast<EmulatedTerminal*>(user);
+  if (self->master_fd_ >= 0) self->query_seen_ = true;
   if (!self->answering_ || self->master_fd_ < 0) return;
   ssize_t ignored = write(self->master_fd_, bytes, length);
   (void)ignored;
@@ -102,8 +103,8 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
   const char* slave_name = ptsname(master);
   winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows_);
-  ws.ws_col = static_cast<unsigned short>(columns_);
+  ws.ws_row = static_cast<unsigned short>(settings.reported_rows >= 0 ? settings.reported_rows : rows_);
+  ws.ws_col = static_cast<unsigned short>(settings.reported_columns >= 0 ? settings.reported_columns : columns_);
   ioctl(master, TIOCSWINSZ, &ws);
   // Held open here too, so that what the program leaves unread can be read afterwards.
   int slave = open(slave_name, O_RDWR | O_NOCTTY);
@@ -117,14 +118,24 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
   if (child == 0) exec_in_terminal(slave_name, argv, settings.environment);
 
   master_fd_ = master;
-  answering_ = settings.answer_queries;
+  answering_ = settings.answer_queries && !settings.replace_replies;
+  query_seen_ = false;
   int wait_status = 0;
   bool done = false;
   bool typed = settings.typed_later.empty();
   bool signalled = settings.signal == 0;
+  bool replied = !settings.replace_replies;
+  auto query_time = std::chrono::steady_clock::now();
   while (!done) {
-    auto running_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start).count();
+    const auto now = std::chrono::steady_clock::now();
+    auto running_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    if (!replied && !query_seen_) query_time = now;
+    if (!replied && query_seen_ &&
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - query_time).count() >= settings.reply_delay_ms) {
+      ssize_t ignored = write(master, settings.reply.data(), settings.reply.size());
+      (void)ignored;
+      replied = true;
+    }
     if (!typed && running_ms >= settings.typed_later_ms) {
       ssize_t ignored = write(master, settings.typed_later.data(), settings.typed_later.size());
       (void)ignored;
@@ -135,7 +146,10 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
       signalled = true;
     }
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
+    if (running_ms < settings.stall_ms) {
+      // The terminal reads nothing yet: a large write must wait.
+      usleep(5000);
+    } else if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
       char chunk[4096];
       ssize_t n = read(master, chunk, sizeof chunk);
       if (n > 0) {

@@ -24,6 +24,17 @@ struct TerminalRunSettings {
   // A signal sent to the program this long after it starts; 0 sends none.
   int signal = 0;
   int signal_ms = 0;
+  // Instead of the emulator's own answers, these bytes answer the first query, this
+  // long after it arrives (a broken, slow or partial terminal).
+  bool replace_replies = false;
+  std::string reply;
+  int reply_delay_ms = 0;
+  // The size the pseudo-terminal reports, when it differs from the emulator's.
+  int reported_columns = -1;
+  int reported_rows = -1;
+  // The terminal stops reading the program's output for this long after it starts, so
+  // that a large write blocks.
+  int stall_ms = 0;
 };
 
 struct TerminalRunResult {
@@ -79,5 +90,6 @@ class EmulatedTerminal {
   VTermScreen* screen_;
   int bells_ = 0;
   bool answering_ = true;
+  bool query_seen_ = false;
   int master_fd_ = -1;
 };

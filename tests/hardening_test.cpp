@@ -1,0 +1,355 @@
+// Faults and hostile input: every case ends with a clear message and a defined status,
+// draws nothing it should not, and leaves the terminal as it was found.
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/quote_run.h"
+#include "screen/memory_display.h"
+#include "screen/quote_screen.h"
+#include "screen/text_console.h"
+#include "tests/support/library_fixture.h"
+#include "tests/support/process.h"
+#include "tests/support/pty_terminal.h"
+#include "tests/support/screen_compare.h"
+
+namespace {
+
+using namespace std::literals;
+
+const std::string kCredit = "VELTIS QUOTES, 2.1 by Orbanwick";
+
+ProcessResult run(const std::string& quote, const std::string& index, const ProcessOptions& options = {}) {
+  return run_process({VELTIS_PROGRAM, quote, index}, options);
+}
+
+struct PathCase {
+  const char* name;
+  std::string quote, index;
+  int status;
+  std::string out;  // exact; "" with shown = true means a quotation
+  bool shown = false;
+};
+
+TEST(Hardening, PathsThatAreNotLibraryFiles) {
+  TempDir dir;
+  write_single_record_library(dir, "A sound record.");
+  const std::string q = dir.path("lib.quo"), i = dir.path("lib.idx");
+  const std::string fifo = dir.path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const PathCase cases[] = {
+      {"quote_directory", dir.root().string(), i, 1, "Can't open quote source file " + dir.root().string() + " . \n"},
+      {"index_directory", q, dir.root().string(), 1, "Can't open quote index file " + dir.root().string() + " . \n"},
+      {"quote_fifo", fifo, i, 255, "Error in fseek. Bad quote source file"},
+      {"index_fifo", q, fifo, 255, "Error in fseek. Suspect bad index file."},
+      {"quote_dev_null", "/dev/null", i, 255,
+       "Damaged quote source file /dev/null: a record offset lies at or past its end.\n"},
+      {"index_dev_null", q, "/dev/null", 255,
+       "Damaged quote index file /dev/null: it holds no whole entry (fewer than 4 bytes).\n"},
+      {"quote_dev_zero", "/dev/zero", i, 255,
+       "Damaged quote source file /dev/zero: a record offset lies at or past its end.\n"},
+      {"index_dev_zero", q, "/dev/zero", 255,
+       "Damaged quote index file /dev/zero: it holds no whole entry (fewer than 4 bytes).\n"},
+  };
+  for (const PathCase& c : cases) {
+    ProcessResult r = run(c.quote, c.index);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+TEST(Hardening, UnreadableFiles) {
+  TempDir dir;
+  write_single_record_library(dir, "A sound record.");
+  const std::string q = dir.path("lib.quo"), i = dir.path("lib.idx");
+  ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(q.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(i.c_str(), 0000), 0);
+  ProcessOptions nobody;
+  nobody.as_nobody = true;
+  ProcessResult r = run(q, i, nobody);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can't open quote index file " + i + " . \n");
+  ASSERT_EQ(chmod(q.c_str(), 0000), 0);
+  r = run(q, i, nobody);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can't open quote source file " + q + " . \n");
+}
+
+TEST(Hardening, IndexSizesAndOffsets) {
+  const std::string one = record("1 5     ", "found");
+  const PathCase cases[] = {
+      {"index_1_byte", one, "\x00"s, 255, "{I}: it holds no whole entry (fewer than 4 bytes)"},
+      {"index_3_bytes", one, "\x00\x00\x00"s, 255, "{I}: it holds no whole entry (fewer than 4 bytes)"},
+      {"index_4_bytes", one, offsets({0}), 0, "", true},
+      {"index_65536_bytes", one, std::string(65536, '\0'), 0, "", true},
+      {"index_65540_bytes", one, std::string(65540, '\0'), 255, "{I}: it holds more than 16384 entries"},
+      {"offset_minus_1", one, offsets({0xFFFFFFFF}), 255, "Error in fseek. Bad quote source file"},
+      {"offset_minus_2", one, offsets({0xFFFFFFFE}), 255, "Error in fseek. Bad quote source file"},
+      {"offset_2_31_minus_1", one, offsets({0x7FFFFFFF}), 255, "{Q}: a record offset lies at or past its end"},
+  };
+  for (const PathCase& c : cases) {
+    TempDir dir;
+    const std::string q = dir.write("lib.quo", c.quote), i = dir.write("lib.idx", c.index);
+    ProcessResult r = run(q, i);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    if (c.shown) {
+      EXPECT_NE(r.out.find(" found\n"), std::string::npos) << c.name;
+      continue;
+    }
+    std::string want = c.out;
+    if (want.rfind("{I}", 0) == 0) want = "Damaged quote index file " + i + want.substr(3) + ".\n";
+    if (want.rfind("{Q}", 0) == 0) want = "Damaged quote source file " + q + want.substr(3) + ".\n";
+    EXPECT_EQ(r.out, want) << c.name;
+  }
+}
+
+// A quote file of 2 GiB, almost all of it a hole, with its one record near the end.
+TEST(Hardening, RecordNearTheEndOfATwoGigabyteFile) {
+  TempDir dir;
+  const uint32_t offset = 0x7FFFFF00;
+  const std::string q = dir.path("big.quo");
+  {
+    const int fd = open(q.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string r = record("7 12    ", "far, far out");
+    ASSERT_EQ(pwrite(fd, r.data(), r.size(), offset), static_cast<ssize_t>(r.size()));
+    ASSERT_EQ(ftruncate(fd, 0x7FFFFFFF), 0);
+    close(fd);
+  }
+  const std::string i = dir.write("big.idx", offsets({offset}));
+  ProcessResult r = run_process({VELTIS_PROGRAM, q, i, "-N"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, 12), "\n quote # 7\n");
+  EXPECT_NE(r.out.find(" far, far out\n"), std::string::npos);
+}
+
+TEST(Hardening, StandardOutputThatCannotBeWritten) {
+  TempDir dir;
+  write_single_record_library(dir, "Nobody reads this.");
+  const std::string q = dir.path("lib.quo"), i = dir.path("lib.idx");
+  for (StandardOutput out : {StandardOutput::closed, StandardOutput::full_device}) {
+    ProcessOptions options;
+    options.out = out;
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{VELTIS_PROGRAM, q, i}, std::vector<std::string>{VELTIS_PROGRAM},
+          std::vector<std::string>{VELTIS_PROGRAM, q, dir.path("missing")}}) {
+      ProcessResult r = run_process(argv, options);
+      EXPECT_TRUE(r.exited) << argv.size();
+      EXPECT_NE(r.status, 0) << argv.size();
+      EXPECT_EQ(r.err, "") << argv.size();
+    }
+  }
+  // A reader that has gone away: the program ends at once and says nothing.
+  ProcessOptions early;
+  early.out = StandardOutput::closed_early;
+  ProcessResult r = run_process({VELTIS_PROGRAM, q, i}, early);
+  EXPECT_TRUE(r.signal == SIGPIPE || (r.exited && r.status != 0));
+  EXPECT_EQ(r.err, "");
+}
+
+// Random libraries, drawn into the memory grid with the clock fixed: whatever they
+// hold, the run either draws within the window or reports a positioning failure or
+// damage, and never reads past what it checked.
+TEST(Hardening, LibrariesOfRandomBytes) {
+  std::mt19937 random(2026);
+  class FixedClocks final : public Clocks {
+   public:
+    int32_t seconds = 0;
+    int32_t calendar_seconds() override { return seconds; }
+    int32_t ticks_since_midnight() override { return 0; }
+  } clocks;
+  TempDir dir;
+  int drawn = 0, damaged = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string quote(random() % 300, '\0'), index(random() % 40, '\0');
+    for (char& c : quote) c = static_cast<char>(random());
+    for (char& c : index) c = static_cast<char>(random());
+    // A third of them start with a record header at offset 0, so that some get drawn.
+    if (round % 3 == 0) {
+      quote = record(std::to_string(random() % 99) + " " + std::to_string(random() % 300), quote);
+      index = offsets({0}) + index.substr(0, random() % 3);
+    }
+    dir.write("r.quo", quote);
+    dir.write("r.idx", index);
+    const std::string index_path = dir.path("r.idx");
+    std::FILE* q = std::fopen(dir.path("r.quo").c_str(), "rb");
+    std::FILE* i = std::fopen(index_path.c_str(), "rb");
+    clocks.seconds = static_cast<int32_t>(random());
+    QuoteIndex idx(i, index_path.c_str());
+    QuoteSource source(q);
+    QuotePicker picker(clocks);
+    QuoteChoice choice = choose_quote(idx, source, picker);
+    if (choice.outcome == QuoteChoice::Outcome::ready) {
+      MemoryDisplay memory({80, 25}, {1, 25}, kTerminalDefaults);
+      TextConsole console(memory);
+      EXPECT_TRUE(QuoteScreen(console).show(choice.header, source, true)) << "round " << round;
+      EXPECT_EQ(memory.cursor().row, 25);
+      ++drawn;
+    } else {
+      ++damaged;
+    }
+    std::fclose(q);
+    std::fclose(i);
+  }
+  EXPECT_GT(drawn, 0);
+  EXPECT_GT(damaged, 0);
+}
+
+// The quote file shrinks after the record was checked: the body stops where the file
+// ends, the frame is closed, and the run reports it.
+TEST(Hardening, QuoteFileThatShrinksWhileTheBodyIsRead) {
+  TempDir dir;
+  std::string body;
+  for (int line = 0; line < 280; ++line) body += std::string(70, 'x') + "\n";
+  write_single_record_library(dir, body);
+  const std::string q = dir.path("lib.quo"), index_path = dir.path("lib.idx");
+  std::FILE* quote = std::fopen(q.c_str(), "rb");
+  std::FILE* index = std::fopen(index_path.c_str(), "rb");
+  class NoonClocks final : public Clocks {
+   public:
+    int32_t calendar_seconds() override { return 0; }
+    int32_t ticks_since_midnight() override { return 0; }
+  } clocks;
+  QuoteIndex idx(index, index_path.c_str());
+  QuoteSource source(quote);
+  QuotePicker picker(clocks);
+  QuoteChoice choice = choose_quote(idx, source, picker);
+  ASSERT_EQ(choice.outcome, QuoteChoice::Outcome::ready);
+  ASSERT_EQ(truncate(q.c_str(), 9 + 5000), 0);
+  MemoryDisplay memory({80, 25}, {1, 1}, kTerminalDefaults);
+  TextConsole console(memory);
+  EXPECT_FALSE(QuoteScreen(console).show(choice.header, source, false));
+  EXPECT_EQ(memory.row_glyphs(24), std::string(80, '\xDC'));
+  EXPECT_EQ(memory.row_glyphs(25).substr(44), kCredit + "     ");
+  std::fclose(quote);
+  std::fclose(index);
+  RunOptions options;
+  options.quote_path = "lib.quo";
+  options.index_path = "lib.idx";
+  EXPECT_EQ(damage_message(LibraryDamage::body_ended_early, options),
+            "Damaged quote source file lib.quo: it ended while a record body was read.\n");
+}
+
+struct ReplyCase {
+  const char* name;
+  std::string reply;
+  int delay_ms;
+  bool used;  // the reported cursor is where the picture starts
+};
+
+// Terminals that answer the cursor query wrongly: the run neither hangs nor shows or
+// leaves behind any part of the answer.
+TEST(Hardening, TerminalsThatAnswerBadly) {
+  const ReplyCase cases[] = {
+      {"garbage", "\033[garbage\033]0;x\a", 0, false},
+      {"cursor_only_cut_short", "\033[5;", 0, false},
+      {"sentinel_only", "\033[?1;2c", 0, false},
+      {"slow_but_in_time", "\033[5;1R\033[?1;2c", 80, true},
+      {"flood", std::string(2000, 'z') + "\033[5;1R\033[?1;2c", 0, false},
+      {"outside_the_window", "\033[99;1R\033[?1;2c", 0, false},
+  };
+  for (const ReplyCase& c : cases) {
+    TempDir dir;
+    write_single_record_library(dir, "Answered.");
+    EmulatedTerminal terminal(80, 25);
+    TerminalRunSettings settings;
+    settings.replace_replies = true;
+    settings.reply = c.reply;
+    settings.reply_delay_ms = c.delay_ms;
+    TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+    ASSERT_FALSE(r.timed_out) << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_LT(r.seconds, 1.0) << c.name;
+    EXPECT_EQ(r.leftover, "") << c.name;
+    EXPECT_TRUE(r.echo_after && r.canonical_after) << c.name;
+    // Used: the band starts under row 5. Not used: from the last row, it scrolls up to
+    // end with the credit above the final line end.
+    if (c.used) {
+      EXPECT_EQ(terminal.row_text(10), std::string(44, ' ') + kCredit) << c.name;
+    } else {
+      EXPECT_EQ(terminal.row_text(24), std::string(44, ' ') + kCredit) << c.name;
+    }
+    for (int row = 1; row <= 25; ++row) {
+      const std::string text = terminal.row_text(row);
+      EXPECT_EQ(text.find("R"), std::string::npos) << c.name << " row " << row << ": " << text;
+      EXPECT_EQ(text.find("zz"), std::string::npos) << c.name << " row " << row;
+    }
+  }
+}
+
+TEST(Hardening, TinyAndSizelessTerminals) {
+  struct Case {
+    const char* name;
+    int columns, rows, reported_columns, reported_rows;
+  } cases[] = {{"20x5", 20, 5, -1, -1}, {"reports_0x0", 80, 25, 0, 0}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_single_record_library(dir, "A quotation that is wider than a tiny terminal.\n\t\t-- us");
+    EmulatedTerminal terminal(c.columns, c.rows);
+    terminal.place_cursor(1, 2);
+    MemoryDisplay memory({c.columns, c.rows}, {1, 2}, kTerminalDefaults);
+    {
+      TextConsole console(memory);
+      std::FILE* f = std::fopen(dir.path("lib.quo").c_str(), "rb");
+      QuoteSource source(f);
+      QuoteScreen(console).show(source.read_header().header, source, true);
+      std::fclose(f);
+      CellPosition end = memory.cursor();
+      if (end.row == c.rows) {
+        memory.scroll_up(kTerminalDefaults);
+      } else {
+        ++end.row;
+      }
+      memory.set_cursor({1, end.row});
+    }
+    TerminalRunSettings settings;
+    settings.reported_columns = c.reported_columns;
+    settings.reported_rows = c.reported_rows;
+    TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx"), "-N"}, settings);
+    ASSERT_FALSE(r.timed_out) << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+    expect_screen_matches(terminal, memory);
+    expect_default_colours_after(terminal);
+  }
+}
+
+// Ctrl-C, SIGTERM and SIGHUP while the frame is being written to a terminal that has
+// stopped reading: the colours and the line mode are put back.
+TEST(Hardening, SignalWhileDrawing) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    int signal;
+  } cases[] = {{"ctrl-c", "\x03", 0}, {"sigterm", "", SIGTERM}, {"sighup", "", SIGHUP}};
+  TempDir dir;
+  std::string body;
+  for (int line = 0; line < 400; ++line) body += std::string(70, 'x') + "\n";
+  write_single_record_library(dir, body.substr(0, 30000));
+  for (const Case& c : cases) {
+    EmulatedTerminal terminal(80, 25);
+    TerminalRunSettings settings;
+    settings.answer_queries = false;
+    settings.stall_ms = 600;
+    settings.typed_later = c.typed;
+    settings.typed_later_ms = 400;
+    settings.signal = c.signal;
+    settings.signal_ms = 400;
+    TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+    ASSERT_FALSE(r.timed_out) << c.name;
+    EXPECT_EQ(r.signal, c.signal == 0 ? SIGINT : c.signal) << c.name;
+    EXPECT_TRUE(r.echo_after && r.canonical_after) << c.name;
+    EXPECT_NE(r.sent.find("\033[36;44m"), std::string::npos) << c.name << ": the frame had begun";
+    expect_default_colours_after(terminal);
+  }
+}
+
+}  // namespace
