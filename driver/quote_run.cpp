@@ -27,9 +27,10 @@ LibraryDamage index_size_damage(int64_t size) {
 }  // namespace
 
 QuoteChoice choose_quote(QuoteIndex& index, QuoteSource& source, QuotePicker& picker) {
-  const int16_t entry = picker.pick_entry(index.entry_count());
+  const int64_t index_size = index.file_size();
+  const int16_t entry = picker.pick_entry(QuoteIndex::entry_count_for_size(index_size));
   if (!index.seek_entry(entry)) return {QuoteChoice::Outcome::index_seek_failed, LibraryDamage::none, {}};
-  if (LibraryDamage d = index_size_damage(index.file_size()); d != LibraryDamage::none) return damaged(d);
+  if (LibraryDamage d = index_size_damage(index_size); d != LibraryDamage::none) return damaged(d);
   bool whole = false;
   const int32_t offset = index.read_offset(whole);
   if (!whole) return damaged(LibraryDamage::offset_read_short);

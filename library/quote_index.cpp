@@ -10,8 +10,7 @@ int64_t QuoteIndex::file_size() const {
   return static_cast<int64_t>(info.st_size);
 }
 
-int16_t QuoteIndex::entry_count() const {
-  int64_t size = file_size();
+int16_t QuoteIndex::entry_count_for_size(int64_t size) {
   if (size < 0) return 0;
   const int32_t size32 = static_cast<int32_t>(static_cast<uint32_t>(size & 0xFFFFFFFF));
   const int32_t entries = size32 / kIndexEntryBytes;

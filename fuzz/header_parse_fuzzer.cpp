@@ -1,0 +1,25 @@
+// The header parser over any bytes, and every header the toolkit can write parses back.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "library/quote_header.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const HeaderParse parse = parse_header(text);
+  if (parse.numbers < 0 || parse.numbers > 2) std::abort();
+  // Only the first 8 bytes count.
+  const HeaderParse cut = parse_header(text.substr(0, 8));
+  if (!(cut.header == parse.header) || cut.numbers != parse.numbers) std::abort();
+
+  if (size >= 4) {
+    const int number = (data[0] | data[1] << 8) & 0x7FFF;
+    const int length = (data[2] | data[3] << 8) & 0x7FFF;
+    if (auto written = format_header_text(number, length)) {
+      const HeaderParse back = parse_header(*written);
+      if (back.numbers != 2 || back.header.number != number || back.header.length != length) std::abort();
+    }
+  }
+  return 0;
+}

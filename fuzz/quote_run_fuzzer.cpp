@@ -1,0 +1,71 @@
+// A whole run over any index and quote bytes, with the clock taken from the input:
+// the record is chosen and checked, then drawn into the memory grid and through the
+// terminal display. Nothing may crash, read past what was checked, or leave the window.
+#include <cstdint>
+#include <cstdlib>
+
+#include <fcntl.h>
+
+#include "driver/quote_run.h"
+#include "fuzz/memory_file.h"
+#include "screen/memory_display.h"
+#include "screen/quote_screen.h"
+#include "screen/terminal_display.h"
+#include "screen/text_console.h"
+
+namespace {
+
+class InputClocks final : public Clocks {
+ public:
+  int32_t seconds = 0;
+  int32_t ticks = 0;
+  int32_t calendar_seconds() override { return seconds; }
+  int32_t ticks_since_midnight() override { return ticks; }
+};
+
+// Input: 2 bytes of index length, 4 of calendar seconds, 3 of ticks, the index, the quote file.
+constexpr size_t kPrefix = 9;
+
+bool draw(MemoryFile& quote_file, MemoryFile& index_file, InputClocks& clocks, Display& display) {
+  std::FILE* quote = quote_file.open();
+  std::FILE* index = index_file.open();
+  QuoteIndex idx(index, index_file.path());
+  QuoteSource source(quote);
+  QuotePicker picker(clocks);
+  const QuoteChoice choice = choose_quote(idx, source, picker);
+  bool whole = true;
+  if (choice.outcome == QuoteChoice::Outcome::ready) {
+    TextConsole console(display);
+    whole = QuoteScreen(console).show(choice.header, source, choice.header.number % 2 == 0);
+  }
+  std::fclose(quote);
+  std::fclose(index);
+  return whole;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static MemoryFile quote_file("quote"), index_file("index");
+  static int null_fd = open("/dev/null", O_WRONLY);
+  if (size < kPrefix) return 0;
+  const size_t index_size = std::min<size_t>(data[0] | data[1] << 8, size - kPrefix);
+  InputClocks clocks;
+  clocks.seconds = static_cast<int32_t>(data[2] | data[3] << 8 | data[4] << 16 | static_cast<uint32_t>(data[5]) << 24);
+  clocks.ticks = data[6] | data[7] << 8 | data[8] << 16;
+  index_file.hold(data + kPrefix, index_size);
+  quote_file.hold(data + kPrefix + index_size, size - kPrefix - index_size);
+
+  MemoryDisplay memory({80, 25}, {1, 1 + data[6] % 25}, TextAttribute{0x07, true, true});
+  // The files do not change between check and body, so the body is always whole.
+  if (!draw(quote_file, index_file, clocks, memory)) std::abort();
+  const CellPosition end = memory.cursor();
+  if (end.column < 1 || end.column > 80 || end.row < 1 || end.row > 25) std::abort();
+
+  OutputBuffer out(null_fd);
+  TerminalDisplay terminal(out, {100, 30}, CellPosition{1 + data[7] % 100, 1 + data[8] % 30}, 80);
+  draw(quote_file, index_file, clocks, terminal);
+  terminal.flush();
+  out.flush();
+  return 0;
+}

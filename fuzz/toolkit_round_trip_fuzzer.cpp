@@ -1,0 +1,43 @@
+// The toolkit's build over any text: whatever it accepts, check must find sound and
+// dump must give back a text whose build is the same library, byte for byte.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz/memory_file.h"
+#include "tools/library_build.h"
+#include "tools/library_check.h"
+#include "tools/library_dump.h"
+#include "tools/library_writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static MemoryFile quote_file("quote"), index_file("index");
+  static std::FILE* null_out = std::fopen("/dev/null", "w");
+  if (size < 1) return 0;
+  BuildOptions options;
+  options.wrap = data[0] & 1;
+  options.replace = data[0] & 2;
+  options.skip = data[0] & 4;
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  const BuildResult built = convert_quotations(text, options);
+  if (!built.problems.empty() || built.stored.empty()) return 0;
+  const LibraryImage image = make_library_image(built.stored);
+  quote_file.hold(image.quote_file);
+  index_file.hold(image.index_file);
+
+  if (check_library(quote_file.path(), index_file.path(), null_out) != CheckVerdict::sound) std::abort();
+
+  char* dumped = nullptr;
+  size_t dumped_size = 0;
+  std::FILE* dump = open_memstream(&dumped, &dumped_size);
+  if (dump_library(quote_file.path(), index_file.path(), dump, null_out) != DumpVerdict::whole) std::abort();
+  std::fclose(dump);
+  const BuildResult rebuilt = convert_quotations(std::string_view(dumped, dumped_size), BuildOptions{});
+  std::free(dumped);
+  if (!rebuilt.problems.empty() || !rebuilt.skipped.empty()) std::abort();
+  const LibraryImage again = make_library_image(rebuilt.stored);
+  if (again.quote_file != image.quote_file || again.index_file != image.index_file) std::abort();
+  return 0;
+}
