@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes the Debian package, installs it, runs the installed program on the installed
+# sample library, and removes it again. Needs root; skipped (77) without it, or when a
+# veltis21 package is already installed here.
+set -euo pipefail
+build=$1
+if [ "$(id -u)" -ne 0 ]; then
+  echo "installing a package needs root: skipped"
+  exit 77
+fi
+if dpkg-query -W -f='${Status}' veltis21 2>/dev/null | grep -q 'install ok installed'; then
+  echo "a veltis21 package is already installed on this machine: skipped"
+  exit 77
+fi
+cd "$build"
+rm -rf package
+cpack -G DEB >/dev/null
+deb=$(ls package/veltis21_*.deb)
+dpkg -i "$deb" >/dev/null
+trap 'dpkg -r veltis21 >/dev/null 2>&1 || true' EXIT
+
+share=/usr/share/veltis21
+out=$(/usr/bin/veltis21 "$share/veltis21.quo" "$share/veltis21.idx" -N)
+grep -q '^ quote # [0-9]' <<<"$out" || { echo "no number line in: $out"; exit 1; }
+grep -q 'VELTIS QUOTES, 2.1 by Orbanwick$' <<<"$out" || { echo "no credit line in: $out"; exit 1; }
+/usr/bin/veltis21-lib check "$share/veltis21.quo" "$share/veltis21.idx" >/dev/null
+for f in /usr/share/man/man1/veltis21.1 /usr/share/man/man1/veltis21-lib.1 /usr/share/doc/veltis21/library-format.md; do
+  [ -f "$f" ] || { echo "missing $f"; exit 1; }
+done
+
+dpkg -r veltis21 >/dev/null
+trap - EXIT
+for f in /usr/bin/veltis21 /usr/bin/veltis21-lib "$share/veltis21.quo"; do
+  [ ! -e "$f" ] || { echo "$f is left after removal"; exit 1; }
+done
+echo "installed, ran and removed $(basename "$deb")"
