@@ -1,6 +1,7 @@
 // Faults and hostile input: every case ends with a clear message and a defined status,
 // draws nothing it should not, and leaves the terminal as it was found.
 #include <algorithm>
+#include <filesystem>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -73,8 +74,14 @@ TEST(Hardening, UnreadableFiles) {
   ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
   ASSERT_EQ(chmod(q.c_str(), 0644), 0);
   ASSERT_EQ(chmod(i.c_str(), 0000), 0);
+  // A copy of the program where user nobody can reach it, wherever the build lies.
+  const std::string program = dir.path("veltis21");
+  std::filesystem::copy_file(VELTIS_PROGRAM, program);
   ProcessOptions nobody;
   nobody.as_nobody = true;
+  auto run = [&](const std::string& quote, const std::string& index, const ProcessOptions& options) {
+    return run_process({program, quote, index}, options);
+  };
   ProcessResult r = run(q, i, nobody);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Can't open quote index file " + i + " . \n");

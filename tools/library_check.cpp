@@ -7,7 +7,7 @@
 #include "library/library_format.h"
 #include "screen/quote_layout.h"
 #include "tools/band_width.h"
-#include "tools/library_inspection.h"
+#include "tools/entry_reader.h"
 
 namespace {
 

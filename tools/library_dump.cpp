@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/library_inspection.h"
+#include "tools/entry_reader.h"
 #include "tools/text_conversion.h"
 
 DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {

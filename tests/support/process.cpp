@@ -36,14 +36,18 @@ constexpr uid_t kNobody = 65534;
   if (options.as_nobody && getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
   // A reader that has gone away must show as it would to any program started by a shell.
   signal(SIGPIPE, SIG_DFL);
+  exec_or_exit(argv);
+}
+
+}  // namespace
+
+void exec_or_exit(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   execv(args[0], args.data());
   _exit(127);
 }
-
-}  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
   int out[2], err[2];

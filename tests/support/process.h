@@ -24,6 +24,10 @@ struct ProcessOptions {
   bool as_nobody = false;
 };
 
+// Replaces the calling (child) process with argv[0]; ends it with status 127 when that
+// cannot be run.
+[[noreturn]] void exec_or_exit(const std::vector<std::string>& argv);
+
 // Runs argv[0] with standard error captured through a pipe and standard input from
 // /dev/null.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "tests/support/process.h"
 #include "tools/utf8.h"
 
 namespace {
@@ -50,11 +51,7 @@ std::string read_waiting(int fd, int wait_ms) {
   dup2(slave, 2);
   if (slave > 2) close(slave);
   for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execv(args[0], args.data());
-  _exit(127);
+  exec_or_exit(argv);
 }
 
 }  // namespace

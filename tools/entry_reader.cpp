@@ -1,4 +1,4 @@
-#include "tools/library_inspection.h"
+#include "tools/entry_reader.h"
 
 #include <algorithm>
 
