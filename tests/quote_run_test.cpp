@@ -2,6 +2,8 @@
 // every way a run can fail.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <tuple>
@@ -34,12 +36,12 @@ std::string repeat(std::string_view s, int n) {
 
 // What the program should leave on a screen: the quotation drawn through the console on
 // a memory grid, then the final line end in the terminal's own colours.
-void draw_expected(MemoryDisplay& memory, const std::string& quote_path, bool show_number) {
+void draw_expected(MemoryDisplay& memory, const std::string& quote_path, bool show_number, int32_t offset = 0) {
   TextConsole console(memory);
   std::FILE* file = std::fopen(quote_path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   QuoteSource source(file);
-  ASSERT_TRUE(source.seek_record(0));
+  ASSERT_TRUE(source.seek_record(offset));
   QuoteScreen(console).show(source.read_header().header, source, show_number);
   std::fclose(file);
   CellPosition c = memory.cursor();
@@ -342,6 +344,47 @@ TEST(QuoteChoiceByClock, FrozenClockChoosesTheSameEntry) {
   ProcessResult later = run_at("2026-01-01 12:00:01");
   EXPECT_EQ(later.out.substr(0, 13),
             "\n quote # " + std::to_string(entry_for_seed(1767268801 + 786538, 80) + 1) + "\n");
+}
+
+// Every quotation of the sample library, each chosen by freezing the clock at a second
+// whose seed picks it, framed on the terminal as the console's rules draw it.
+TEST(SampleLibrary, EveryQuotationOnTheTerminal) {
+  const std::string quo = VELTIS_SAMPLE_QUO, idx = VELTIS_SAMPLE_IDX;
+  const std::string index_bytes = TempDir::read_path(idx);
+  const int count = static_cast<int>(index_bytes.size() / 4);
+  ASSERT_GE(count, 60);
+  std::vector<int32_t> second_for(static_cast<size_t>(count), -1);
+  int found = 0;
+  for (int32_t s = 1767225600; found < count && s < 1767225600 + 86400; ++s) {
+    const int32_t ticks = ticks_for_time_of_day(int64_t{s % 86400} * 1000);
+    const int entry = entry_for_seed(s + ticks, static_cast<int16_t>(count));
+    if (second_for[static_cast<size_t>(entry)] < 0) {
+      second_for[static_cast<size_t>(entry)] = s;
+      ++found;
+    }
+  }
+  ASSERT_EQ(found, count);
+  for (int entry = 0; entry < count; ++entry) {
+    const time_t when = second_for[static_cast<size_t>(entry)];
+    tm utc{};
+    gmtime_r(&when, &utc);
+    char frozen[32];
+    std::strftime(frozen, sizeof frozen, "%Y-%m-%d %H:%M:%S", &utc);
+    int32_t offset = 0;
+    std::memcpy(&offset, index_bytes.data() + 4 * entry, 4);
+
+    EmulatedTerminal terminal(80, 25);
+    terminal.place_cursor(1, 3);
+    MemoryDisplay memory({80, 25}, {1, 3}, kTerminalDefaults);
+    draw_expected(memory, quo, true, offset);
+    TerminalRunSettings settings;
+    settings.environment = {"TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"};
+    TerminalRunResult run = terminal.run({"/usr/bin/faketime", "-f", frozen, VELTIS_PROGRAM, quo, idx, "-N"}, settings);
+    ASSERT_EQ(run.status, 0) << "entry " << entry;
+    EXPECT_EQ(terminal.row_text(4), " quote # " + std::to_string(entry + 1));
+    SCOPED_TRACE("entry " + std::to_string(entry));
+    expect_screen_matches(terminal, memory);
+  }
 }
 
 }  // namespace

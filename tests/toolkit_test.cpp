@@ -72,6 +72,17 @@ TEST_F(Toolkit, BuildDumpBuildGivesTheSameBytes) {
   EXPECT_EQ(check().status, 0);
 }
 
+// The bundled library: sound, and its dump is the text it was built from.
+TEST(SampleLibrary, IsSoundAndDumpsToItsSource) {
+  ProcessResult checked = toolkit({"check", VELTIS_SAMPLE_QUO, VELTIS_SAMPLE_IDX});
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_NE(checked.out.find(": sound\n"), std::string::npos);
+  EXPECT_EQ(checked.out.find("warning"), std::string::npos) << checked.out;
+  ProcessResult dumped = toolkit({"dump", VELTIS_SAMPLE_QUO, VELTIS_SAMPLE_IDX});
+  EXPECT_EQ(dumped.status, 0);
+  EXPECT_EQ(dumped.out, TempDir::read_path(VELTIS_SOURCE_DIR "/data/quotes.txt"));
+}
+
 TEST_F(Toolkit, CrLfLineEndsGiveTheSameLibrary) {
   ASSERT_EQ(build("one\ntwo\n%\nthree\n").status, 0);
   const std::string quote = dir_.read("lib.quo");

@@ -30,9 +30,10 @@ class TempDir {
     }
     return p;
   }
-  std::string read(const std::string& name) const {
+  std::string read(const std::string& name) const { return read_path(path(name)); }
+  static std::string read_path(const std::string& file) {
     std::string bytes;
-    std::FILE* f = std::fopen(path(name).c_str(), "rb");
+    std::FILE* f = std::fopen(file.c_str(), "rb");
     if (f == nullptr) return bytes;
     char chunk[4096];
     size_t n;
