@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quote_file.hold(image.quote_file);
   index_file.hold(image.index_file);
 
-  if (check_library(quote_file.path(), index_file.path(), null_out) != CheckVerdict::sound) std::abort();
+  if (check_library(quote_file.path(), index_file.path(), null_out, null_out) != CheckVerdict::sound) std::abort();
 
   char* dumped = nullptr;
   size_t dumped_size = 0;

@@ -225,6 +225,9 @@ TEST_F(Toolkit, UsageAndUnreadableFiles) {
   for (const Case& c : cases) {
     ProcessResult r = toolkit(c.words);
     EXPECT_EQ(r.status, c.status) << (c.words.empty() ? "" : c.words[0]);
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("veltis21-lib: "), std::string::npos) << r.err;
+    }
   }
   EXPECT_NE(toolkit({"--help"}).out.find("Exit status:"), std::string::npos);
 }

@@ -1,5 +1,7 @@
 #include "tools/library_check.h"
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,16 +32,13 @@ void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const Re
 
 }  // namespace
 
-CheckVerdict check_library(const char* quote_path, const char* index_path, std::FILE* out) {
+CheckVerdict check_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
   std::FILE* quote = std::fopen(quote_path, "rb");
-  if (quote == nullptr) {
-    std::fprintf(out, "%s: cannot be read\n", quote_path);
-    return CheckVerdict::unreadable;
-  }
-  std::FILE* index_file = std::fopen(index_path, "rb");
+  std::FILE* index_file = quote == nullptr ? nullptr : std::fopen(index_path, "rb");
   if (index_file == nullptr) {
-    std::fprintf(out, "%s: cannot be read\n", index_path);
-    std::fclose(quote);
+    std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote == nullptr ? quote_path : index_path,
+                 std::strerror(errno));
+    if (quote != nullptr) std::fclose(quote);
     return CheckVerdict::unreadable;
   }
   QuoteIndex index(index_file, index_path);

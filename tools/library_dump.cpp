@@ -1,5 +1,7 @@
 #include "tools/library_dump.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "tools/entry_reader.h"
@@ -9,7 +11,8 @@ DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FI
   std::FILE* quote = std::fopen(quote_path, "rb");
   std::FILE* index_file = quote == nullptr ? nullptr : std::fopen(index_path, "rb");
   if (index_file == nullptr) {
-    std::fprintf(errors, "veltis21-lib: %s: cannot be read\n", quote == nullptr ? quote_path : index_path);
+    std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote == nullptr ? quote_path : index_path,
+                 std::strerror(errno));
     if (quote != nullptr) std::fclose(quote);
     return DumpVerdict::unreadable;
   }

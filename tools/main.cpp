@@ -121,7 +121,7 @@ int run_build(const std::vector<std::string_view>& words) {
 
 int run_check(const std::vector<std::string_view>& words) {
   if (words.size() != 2) return usage_error("check needs QUOTE INDEX");
-  switch (check_library(words[0].data(), words[1].data(), stdout)) {
+  switch (check_library(words[0].data(), words[1].data(), stdout, stderr)) {
     case CheckVerdict::sound: return kSuccess;
     case CheckVerdict::damaged: return kRefused;
     case CheckVerdict::unreadable: return kUsageOrFile;
