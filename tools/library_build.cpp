@@ -102,7 +102,7 @@ std::vector<std::string> fold_line(const std::string& line, bool first_row) {
   }
 }
 
-void check_widths(std::vector<ConvertedLine>& lines, bool wrap, std::vector<BuildProblem>& problems,
+void check_widths(const std::vector<ConvertedLine>& lines, bool wrap, std::vector<BuildProblem>& problems,
                   std::vector<std::string>& body_lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const ConvertedLine& line = lines[i];
