@@ -1,8 +1,24 @@
 #include "tools/entry_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "library/library_format.h"
+
+OpenLibrary::~OpenLibrary() {
+  if (quote_ != nullptr) std::fclose(quote_);
+  if (index_ != nullptr) std::fclose(index_);
+}
+
+bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE* errors) {
+  quote_ = std::fopen(quote_path, "rb");
+  if (quote_ != nullptr) index_ = std::fopen(index_path, "rb");
+  if (index_ != nullptr) return true;
+  std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote_ == nullptr ? quote_path : index_path,
+               std::strerror(errno));
+  return false;
+}
 
 RecordInspection inspect_entry(QuoteIndex& index, QuoteSource& source, int16_t entry, int64_t quote_size) {
   RecordInspection r;

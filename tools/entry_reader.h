@@ -9,6 +9,25 @@
 #include "library/quote_index.h"
 #include "library/quote_source.h"
 
+// Both files of a library, open for reading while the object lives.
+class OpenLibrary {
+ public:
+  OpenLibrary() = default;
+  OpenLibrary(const OpenLibrary&) = delete;
+  OpenLibrary& operator=(const OpenLibrary&) = delete;
+  ~OpenLibrary();
+
+  // Opens the quote file, then the index file; on failure names the file and the
+  // reason on errors.
+  bool open(const char* quote_path, const char* index_path, std::FILE* errors);
+  std::FILE* quote() const { return quote_; }
+  std::FILE* index() const { return index_; }
+
+ private:
+  std::FILE* quote_ = nullptr;
+  std::FILE* index_ = nullptr;
+};
+
 // One index entry followed to its record, with the damage the readers find on the way.
 struct RecordInspection {
   int32_t offset = 0;

@@ -1,7 +1,5 @@
 #include "tools/library_check.h"
 
-#include <cerrno>
-#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,16 +31,10 @@ void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const Re
 }  // namespace
 
 CheckVerdict check_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
-  std::FILE* quote = std::fopen(quote_path, "rb");
-  std::FILE* index_file = quote == nullptr ? nullptr : std::fopen(index_path, "rb");
-  if (index_file == nullptr) {
-    std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote == nullptr ? quote_path : index_path,
-                 std::strerror(errno));
-    if (quote != nullptr) std::fclose(quote);
-    return CheckVerdict::unreadable;
-  }
-  QuoteIndex index(index_file, index_path);
-  QuoteSource source(quote);
+  OpenLibrary files;
+  if (!files.open(quote_path, index_path, errors)) return CheckVerdict::unreadable;
+  QuoteIndex index(files.index(), index_path);
+  QuoteSource source(files.quote());
   const int64_t index_size = index.file_size();
   const int64_t quote_size = source.file_size();
   int damages = 0;
@@ -78,7 +70,5 @@ CheckVerdict check_library(const char* quote_path, const char* index_path, std::
   }
   std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quote_path, index_path,
                entries, records.size(), static_cast<long long>(quote_size), damages == 0 ? "sound" : "damaged");
-  std::fclose(quote);
-  std::fclose(index_file);
   return damages == 0 ? CheckVerdict::sound : CheckVerdict::damaged;
 }

@@ -1,23 +1,15 @@
 #include "tools/library_dump.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "tools/entry_reader.h"
 #include "tools/text_conversion.h"
 
 DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
-  std::FILE* quote = std::fopen(quote_path, "rb");
-  std::FILE* index_file = quote == nullptr ? nullptr : std::fopen(index_path, "rb");
-  if (index_file == nullptr) {
-    std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote == nullptr ? quote_path : index_path,
-                 std::strerror(errno));
-    if (quote != nullptr) std::fclose(quote);
-    return DumpVerdict::unreadable;
-  }
-  QuoteIndex index(index_file, index_path);
-  QuoteSource source(quote);
+  OpenLibrary files;
+  if (!files.open(quote_path, index_path, errors)) return DumpVerdict::unreadable;
+  QuoteIndex index(files.index(), index_path);
+  QuoteSource source(files.quote());
   const int64_t quote_size = source.file_size();
   const int entries = usable_entries(index.file_size());
   bool damaged = false;
@@ -40,7 +32,5 @@ DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FI
     text += "\n%\n";
     std::fwrite(text.data(), 1, text.size(), out);
   }
-  std::fclose(quote);
-  std::fclose(index_file);
   return damaged ? DumpVerdict::damaged : DumpVerdict::whole;
 }
