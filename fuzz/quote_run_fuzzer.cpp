@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   index_file.hold(data + kPrefix, index_size);
   quote_file.hold(data + kPrefix + index_size, size - kPrefix - index_size);
 
-  MemoryDisplay memory({80, 25}, {1, 1 + data[6] % 25}, TextAttribute{0x07, true, true});
+  MemoryDisplay memory({80, 25}, {1, 1 + data[6] % 25}, kDisplayOwnColours);
   // The files do not change between check and body, so the body is always whole.
   if (!draw(quote_file, index_file, clocks, memory)) std::abort();
   const CellPosition end = memory.cursor();

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr TextAttribute kNoColours{0x07, true, true};
-
 // Byte 0 shows as a space, so it is trimmed like one.
 bool blank(uint8_t glyph) { return glyph == ' ' || glyph == 0; }
 
@@ -22,7 +20,7 @@ PlainTextDisplay::Row& PlainTextDisplay::row(int number) {
   return rows_[static_cast<size_t>(number - 1)];
 }
 
-TextAttribute PlainTextDisplay::attribute_at(CellPosition) const { return kNoColours; }
+TextAttribute PlainTextDisplay::attribute_at(CellPosition) const { return kDisplayOwnColours; }
 
 void PlainTextDisplay::put_glyph(CellPosition position, uint8_t glyph, TextAttribute) {
   row(position.row)[static_cast<size_t>(position.column - 1)] = glyph;

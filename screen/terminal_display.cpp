@@ -31,8 +31,6 @@ struct Sequence {
   std::string_view view() const { return {bytes, length}; }
 };
 
-const TextAttribute kTerminalDefaults{0x07, true, true};
-
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal,
@@ -45,7 +43,7 @@ TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal,
       terminal_cursor_known_(start.has_value()) {}
 
 // The terminal cannot be asked for a cell's colours: the program starts in its defaults.
-TextAttribute TerminalDisplay::attribute_at(CellPosition) const { return kTerminalDefaults; }
+TextAttribute TerminalDisplay::attribute_at(CellPosition) const { return kDisplayOwnColours; }
 
 TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a) {
   Pen pen;
@@ -156,7 +154,7 @@ void TerminalDisplay::scroll_up(TextAttribute fill) {
   move_terminal_cursor({terminal_cursor_.column, window_.rows});
   // Some terminals give the new row the current background: right of a narrower window
   // it must keep the terminal's own.
-  if (window_.columns < terminal_.columns) send_pen(kTerminalDefaults);
+  if (window_.columns < terminal_.columns) send_pen(kDisplayOwnColours);
   out_.append("\033D");
   move_terminal_cursor({1, window_.rows});
   send_pen(fill);

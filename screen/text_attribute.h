@@ -17,6 +17,9 @@ struct TextAttribute {
   friend bool operator==(const TextAttribute&, const TextAttribute&) = default;
 };
 
+// The colours a display had before the program set any: on a terminal, its own theme.
+inline constexpr TextAttribute kDisplayOwnColours{0x07, true, true};
+
 // The foreground and blink bits come from c; the background stays.
 TextAttribute with_text_colour(TextAttribute attribute, uint8_t c);
 // Bits 0-2 of c become the background; the foreground and blink stay.

@@ -304,20 +304,7 @@ TEST(Hardening, TinyAndSizelessTerminals) {
     EmulatedTerminal terminal(c.columns, c.rows);
     terminal.place_cursor(1, 2);
     MemoryDisplay memory({c.columns, c.rows}, {1, 2}, kTerminalDefaults);
-    {
-      TextConsole console(memory);
-      std::FILE* f = std::fopen(dir.path("lib.quo").c_str(), "rb");
-      QuoteSource source(f);
-      QuoteScreen(console).show(source.read_header().header, source, true);
-      std::fclose(f);
-      CellPosition end = memory.cursor();
-      if (end.row == c.rows) {
-        memory.scroll_up(kTerminalDefaults);
-      } else {
-        ++end.row;
-      }
-      memory.set_cursor({1, end.row});
-    }
+    draw_expected_run(memory, dir.path("lib.quo"), true);
     TerminalRunSettings settings;
     settings.reported_columns = c.reported_columns;
     settings.reported_rows = c.reported_rows;

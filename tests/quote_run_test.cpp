@@ -34,25 +34,6 @@ std::string repeat(std::string_view s, int n) {
   return out;
 }
 
-// What the program should leave on a screen: the quotation drawn through the console on
-// a memory grid, then the final line end in the terminal's own colours.
-void draw_expected(MemoryDisplay& memory, const std::string& quote_path, bool show_number, int32_t offset = 0) {
-  TextConsole console(memory);
-  std::FILE* file = std::fopen(quote_path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  QuoteSource source(file);
-  ASSERT_TRUE(source.seek_record(offset));
-  QuoteScreen(console).show(source.read_header().header, source, show_number);
-  std::fclose(file);
-  CellPosition c = memory.cursor();
-  if (c.row == memory.size().rows) {
-    memory.scroll_up(kTerminalDefaults);
-  } else {
-    ++c.row;
-  }
-  memory.set_cursor({1, c.row});
-}
-
 struct Body {
   const char* name;
   std::string header;  // 8 bytes of header text
@@ -113,7 +94,7 @@ TEST_P(QuoteOnTerminal, MatchesTheConsoleRules) {
     for (int c = 0; c < 9; ++c) memory.cell({c + 1, r}).glyph = static_cast<uint8_t>("$ earlier"[c]);
   }
   terminal.place_cursor(start.column, row);
-  draw_expected(memory, dir.path("lib.quo"), show_number);
+  draw_expected_run(memory, dir.path("lib.quo"), show_number);
 
   std::vector<std::string> argv{VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")};
   if (show_number) argv.push_back("-N");
@@ -376,7 +357,7 @@ TEST(SampleLibrary, EveryQuotationOnTheTerminal) {
     EmulatedTerminal terminal(80, 25);
     terminal.place_cursor(1, 3);
     MemoryDisplay memory({80, 25}, {1, 3}, kTerminalDefaults);
-    draw_expected(memory, quo, true, offset);
+    draw_expected_run(memory, quo, true, offset);
     TerminalRunSettings settings;
     settings.environment = {"TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"};
     TerminalRunResult run = terminal.run({"/usr/bin/faketime", "-f", frozen, VELTIS_PROGRAM, quo, idx, "-N"}, settings);

@@ -1,6 +1,28 @@
 #include "tests/support/screen_compare.h"
 
+#include <cstdio>
+
+#include "library/quote_source.h"
 #include "screen/code_page_437.h"
+#include "screen/quote_screen.h"
+#include "screen/text_console.h"
+
+void draw_expected_run(MemoryDisplay& memory, const std::string& quote_path, bool show_number, int32_t offset) {
+  TextConsole console(memory);
+  std::FILE* file = std::fopen(quote_path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  QuoteSource source(file);
+  ASSERT_TRUE(source.seek_record(offset));
+  QuoteScreen(console).show(source.read_header().header, source, show_number);
+  std::fclose(file);
+  CellPosition c = memory.cursor();
+  if (c.row == memory.size().rows) {
+    memory.scroll_up(kTerminalDefaults);
+  } else {
+    ++c.row;
+  }
+  memory.set_cursor({1, c.row});
+}
 
 int emulator_colour(TextAttribute a, bool foreground) {
   if (foreground ? a.inherited_foreground : a.inherited_background) return kDefaultColour;

@@ -7,8 +7,12 @@
 #include "screen/memory_display.h"
 #include "tests/support/pty_terminal.h"
 
-// The attribute that stands for the terminal's own colours.
-inline constexpr TextAttribute kTerminalDefaults{0x07, true, true};
+inline constexpr TextAttribute kTerminalDefaults = kDisplayOwnColours;
+
+// What a run of the program should leave on a screen: the record at offset drawn by
+// the quote screen through the console on a memory grid, then the final line end in
+// the terminal's own colours.
+void draw_expected_run(MemoryDisplay& memory, const std::string& quote_path, bool show_number, int32_t offset = 0);
 
 // The emulator's palette index for a PC colour (red and blue bits swap), or the
 // default colour for an inherited one.
