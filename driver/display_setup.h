@@ -5,8 +5,11 @@
 #include "screen/display.h"
 #include "screen/output_buffer.h"
 
-enum class CursorQuery { skip, ask };
+// Whether the terminal on standard output may be sent colours and cursor motion: not
+// when TERM is unset, empty or "dumb" (an editor's shell buffer), nor when NO_COLOR is
+// set and not empty.
+bool terminal_takes_escapes(const char* term, const char* no_color);
 
-// The terminal display when standard output is a terminal, the plain-text display
-// otherwise. With CursorQuery::ask the terminal is asked where its cursor stands.
-std::unique_ptr<Display> choose_display(OutputBuffer& out, CursorQuery query);
+// The terminal display when standard output is a terminal that takes escape sequences,
+// the plain-text display otherwise. The terminal is never read from.
+std::unique_ptr<Display> choose_display(OutputBuffer& out);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   ProgramOutput output(out);
   RunOptions options;
   if (!read_command_line(argc, argv, options)) {
-    std::unique_ptr<Display> display = choose_display(out, CursorQuery::skip);
+    std::unique_ptr<Display> display = choose_display(out);
     output.attach(*display);
     TextConsole console(*display);
     show_usage(console, output);

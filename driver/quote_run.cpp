@@ -66,7 +66,7 @@ void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clo
     case QuoteChoice::Outcome::ready:
       break;
   }
-  std::unique_ptr<Display> display = choose_display(out, CursorQuery::ask);
+  std::unique_ptr<Display> display = choose_display(out);
   output.attach(*display);
   TextConsole console(*display);
   const bool whole = QuoteScreen(console).show(choice.header, source, options.show_number);

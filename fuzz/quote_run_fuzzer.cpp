@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (end.column < 1 || end.column > 80 || end.row < 1 || end.row > 25) std::abort();
 
   OutputBuffer out(null_fd);
-  TerminalDisplay terminal(out, {100, 30}, CellPosition{1 + data[7] % 100, 1 + data[8] % 30}, 80);
+  TerminalDisplay terminal(out, {20 + data[7] % 100, 1 + data[8] % 30}, 80);
   draw(quote_file, index_file, clocks, terminal);
   terminal.flush();
   out.flush();

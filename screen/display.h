@@ -37,6 +37,11 @@ class Display {
   // Every row moves up one; the top row is lost; the new bottom row is spaces in fill.
   virtual void scroll_up(TextAttribute fill) = 0;
   virtual void ring_bell() = 0;
+  // The console has put the cursor in a column of its own choosing (a carriage return,
+  // a wrap at the right edge, a move, a clear) rather than one carried over from the
+  // start. A display that cannot know the column where its cursor started draws at that
+  // unknown column until this is called, and at the console's columns from then on.
+  virtual void column_placed() {}
 
   // Hands what was drawn so far to the output, so that text written to standard
   // output next appears after it, with the cursor where the console left it.

@@ -33,14 +33,12 @@ struct Sequence {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal,
-                                 std::optional<CellPosition> start, int max_columns)
+TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns)
     : out_(out),
       terminal_(terminal),
       window_{std::min(terminal.columns, max_columns), terminal.rows},
-      cursor_(start.value_or(CellPosition{1, terminal.rows})),
-      terminal_cursor_(cursor_),
-      terminal_cursor_known_(start.has_value()) {}
+      cursor_{1, terminal.rows},
+      terminal_cursor_(cursor_) {}
 
 // The terminal cannot be asked for a cell's colours: the program starts in its defaults.
 TextAttribute TerminalDisplay::attribute_at(CellPosition) const { return kDisplayOwnColours; }
@@ -78,94 +76,119 @@ void TerminalDisplay::send_pen(TextAttribute attribute) {
   if (!(pen_ == Pen{})) note_terminal_colours_changed(out_.fd());
 }
 
-void TerminalDisplay::send_cursor_position(CellPosition to) {
+// CSI count final: CUU (A), CUF (C) or CUB (D), all relative.
+void TerminalDisplay::send_control(int count, char final) {
   Sequence s;
   s.add('\033');
   s.add('[');
-  s.add_number(to.row);
-  s.add(';');
-  s.add_number(to.column);
-  s.add('H');
+  if (count != 1) s.add_number(count);
+  s.add(final);
   out_.append(s.view());
 }
 
 // The tty turns "\n" into CR LF, so a move down is sent as IND (ESC D), which keeps the
-// column; a move to the row's start as CR; anything else as an absolute position.
+// column. Before the column is known, only moves relative to the unknown one are made.
 void TerminalDisplay::move_terminal_cursor(CellPosition to) {
   if (wrap_pending_) {
     out_.append('\r');
     terminal_cursor_.column = 1;
     wrap_pending_ = false;
   }
-  if (terminal_cursor_known_ && to == terminal_cursor_) return;
-  if (!terminal_cursor_known_) {
-    send_cursor_position(to);
-  } else if (to.row == terminal_cursor_.row && to.column == 1) {
+  for (; terminal_cursor_.row < to.row; ++terminal_cursor_.row) out_.append("\033D");
+  if (terminal_cursor_.row > to.row) send_control(terminal_cursor_.row - to.row, 'A');
+  terminal_cursor_.row = to.row;
+  if (to.column == terminal_cursor_.column) return;
+  if (to.column == 1 && column_known_) {
     out_.append('\r');
-  } else if (to.column == terminal_cursor_.column && to.row == terminal_cursor_.row + 1) {
-    out_.append("\033D");
+  } else if (to.column > terminal_cursor_.column) {
+    send_control(to.column - terminal_cursor_.column, 'C');
   } else {
-    send_cursor_position(to);
+    send_control(terminal_cursor_.column - to.column, 'D');
   }
-  terminal_cursor_ = to;
-  terminal_cursor_known_ = true;
+  terminal_cursor_.column = to.column;
 }
 
-void TerminalDisplay::put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) {
-  move_terminal_cursor(position);
-  send_pen(attribute);
-  out_.append(code_page_437_utf8(glyph));
-  if (position.column == terminal_.columns) {
+void TerminalDisplay::note_glyph_written() {
+  if (column_known_ && terminal_cursor_.column == terminal_.columns) {
     wrap_pending_ = true;
   } else {
     ++terminal_cursor_.column;
   }
 }
 
-// Erasing paints in the current background on every terminal we know of. Where the
-// window stops short of the terminal's edge, ECH erases just up to the window's end.
-void TerminalDisplay::erase_to_window_end() {
-  if (window_.columns == terminal_.columns) {
-    out_.append("\033[K");
-    return;
+void TerminalDisplay::put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) {
+  paint_scrolled_in_row();
+  move_terminal_cursor(position);
+  send_pen(attribute);
+  out_.append(code_page_437_utf8(glyph));
+  note_glyph_written();
+}
+
+// Spaces in the colours wanted, not an erase: some terminals (GNU screen by default)
+// erase in their own colours whatever the current background.
+void TerminalDisplay::paint_to_window_end(CellPosition from, TextAttribute attribute) {
+  move_terminal_cursor(from);
+  send_pen(attribute);
+  static constexpr char kSpaces[] = "                                                                                ";
+  for (int left = window_.columns - from.column + 1; left > 0;) {
+    const int n = std::min<int>(left, sizeof kSpaces - 1);
+    out_.append(std::string_view(kSpaces, static_cast<size_t>(n)));
+    left -= n;
   }
-  Sequence s;
-  s.add('\033');
-  s.add('[');
-  s.add_number(window_.columns - terminal_cursor_.column + 1);
-  s.add('X');
-  out_.append(s.view());
+  terminal_cursor_.column = window_.columns;
+  note_glyph_written();
+}
+
+void TerminalDisplay::paint_scrolled_in_row() {
+  if (!unpainted_row_) return;
+  const TextAttribute fill = *unpainted_row_;
+  unpainted_row_.reset();
+  paint_to_window_end({1, window_.rows}, fill);
 }
 
 void TerminalDisplay::clear_row_from(CellPosition position, TextAttribute attribute) {
-  move_terminal_cursor(position);
-  send_pen(attribute);
-  erase_to_window_end();
+  if (unpainted_row_ && *unpainted_row_ == attribute && position == CellPosition{1, window_.rows}) {
+    unpainted_row_.reset();
+  }
+  paint_scrolled_in_row();
+  paint_to_window_end(position, attribute);
 }
 
 void TerminalDisplay::clear_all(TextAttribute attribute) {
+  unpainted_row_.reset();
   send_pen(attribute);
-  out_.append("\033[2J");
+  out_.append("\033[H\033[2J");
+  terminal_cursor_ = {1, 1};
+  column_known_ = true;
+  wrap_pending_ = false;
 }
 
-// IND on the bottom row scrolls. Terminals differ in the colour of the row it brings
-// in, so the window's part of that row is painted here.
+// IND on the bottom row scrolls; anywhere else it moves down, and the rows drawn keep
+// their places relative to the cursor all the same.
 void TerminalDisplay::scroll_up(TextAttribute fill) {
+  paint_scrolled_in_row();
   move_terminal_cursor({terminal_cursor_.column, window_.rows});
-  // Some terminals give the new row the current background: right of a narrower window
-  // it must keep the terminal's own.
-  if (window_.columns < terminal_.columns) send_pen(kDisplayOwnColours);
+  // A terminal that fills the new row with the current background must not colour it
+  // beyond a narrower window, nor where the fill is the terminal's own.
+  if (fill == kDisplayOwnColours || window_.columns < terminal_.columns) send_pen(kDisplayOwnColours);
   out_.append("\033D");
-  move_terminal_cursor({1, window_.rows});
-  send_pen(fill);
-  erase_to_window_end();
+  if (!(fill == kDisplayOwnColours)) unpainted_row_ = fill;
 }
 
 void TerminalDisplay::ring_bell() { out_.append('\a'); }
 
+// From here on the console's columns are the terminal's: a carriage return makes them so.
+void TerminalDisplay::column_placed() {
+  if (column_known_) return;
+  out_.append('\r');
+  terminal_cursor_.column = 1;
+  column_known_ = true;
+}
+
 // Standard output continues from the console's cursor in the terminal's own colours.
 void TerminalDisplay::flush() {
-  if (terminal_cursor_known_ || !(cursor_ == terminal_cursor_)) move_terminal_cursor(cursor_);
+  paint_scrolled_in_row();
+  move_terminal_cursor(cursor_);
   if (pen_known_ && !(pen_ == Pen{})) {
     out_.append("\033[0m");
     pen_ = Pen{};

@@ -6,16 +6,20 @@
 #include "screen/output_buffer.h"
 
 // Renders cells on a real terminal through ECMA-48 sequences and UTF-8, into the
-// buffered standard output. It keeps two cursors: the console's, and where the
-// terminal's own cursor stands, and moves the latter only when something is drawn or
-// the output is flushed.
+// buffered standard output, with relative motion only: glyphs, CR, IND (one row down,
+// scrolling on the bottom row) and CUU/CUF/CUB. The terminal is never asked where its
+// cursor stands, so the picture goes wherever that is and the terminal scrolls it.
+//
+// The console is told that the cursor starts at column 1 of the window's last row. Every
+// line feed there is a scroll to the console and an IND to the terminal, which scrolls
+// or just moves down, and either way the cells drawn keep their places relative to the
+// cursor. The column is unknown until the console places it (column_placed): until then
+// glyphs go wherever the terminal's cursor stands, and the terminal wraps them itself.
 class TerminalDisplay final : public Display {
  public:
-  // start is the cursor that the terminal reported; without one, column 1 of the last
-  // row is taken, and the first move places the terminal's cursor absolutely. The window
-  // is the terminal's whole height and at most max_columns of its width, from the left.
-  TerminalDisplay(OutputBuffer& out, ScreenSize terminal, std::optional<CellPosition> start,
-                  int max_columns);
+  // The window is the terminal's whole height and at most max_columns of its width,
+  // from the left.
+  TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns);
 
   ScreenSize size() const override { return window_; }
   CellPosition cursor() const override { return cursor_; }
@@ -26,6 +30,7 @@ class TerminalDisplay final : public Display {
   void clear_all(TextAttribute attribute) override;
   void scroll_up(TextAttribute fill) override;
   void ring_bell() override;
+  void column_placed() override;
   void flush() override;
 
  private:
@@ -40,19 +45,27 @@ class TerminalDisplay final : public Display {
 
   static Pen pen_for(TextAttribute attribute);
   void send_pen(TextAttribute attribute);
-  void erase_to_window_end();
+  void send_control(int count, char final);
   void move_terminal_cursor(CellPosition to);
-  void send_cursor_position(CellPosition to);
+  void paint_to_window_end(CellPosition from, TextAttribute attribute);
+  void paint_scrolled_in_row();
+  void note_glyph_written();
 
   OutputBuffer& out_;
   ScreenSize terminal_;
   ScreenSize window_;
   CellPosition cursor_;
+  // Where the terminal's cursor stands, in the console's coordinates. Its column is
+  // only relative to the real one until column_known_.
   CellPosition terminal_cursor_;
-  bool terminal_cursor_known_;
-  // A glyph went into the last column: the terminal's cursor is shown there, and the
+  bool column_known_ = false;
+  // A glyph went into the terminal's last column: its cursor is shown there, and the
   // next glyph would first wrap. A carriage return ends that state on every terminal.
   bool wrap_pending_ = false;
+  // A scroll brought in a row that must show these colours. Some terminals fill it with
+  // the current background and others with their own, and some never erase in colour,
+  // so it is painted with spaces, unless what is drawn next paints the whole row anyway.
+  std::optional<TextAttribute> unpainted_row_;
   Pen pen_;
   // Until the first glyph the terminal's pen is whatever the shell left.
   bool pen_known_ = false;

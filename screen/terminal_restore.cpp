@@ -7,8 +7,6 @@
 namespace {
 
 struct RestoreState {
-  volatile sig_atomic_t mode_fd = -1;
-  termios saved_mode{};
   volatile sig_atomic_t colour_fd = -1;
 };
 
@@ -16,9 +14,8 @@ RestoreState g_restore;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Only async-signal-safe calls: tcsetattr, write, sigaction, raise.
+// Only async-signal-safe calls: write, sigaction, raise.
 void restore_and_reraise(int signal_number) {
-  if (g_restore.mode_fd >= 0) tcsetattr(g_restore.mode_fd, TCSANOW, &g_restore.saved_mode);
   if (g_restore.colour_fd >= 0) {
     static const char kReset[] = "\033[0m";
     ssize_t ignored = write(g_restore.colour_fd, kReset, sizeof kReset - 1);
@@ -45,18 +42,6 @@ void install_terminal_restore_handlers() {
     if (previous.sa_handler == SIG_IGN) continue;
     sigaction(s, &action, nullptr);
   }
-}
-
-void note_terminal_mode_changed(int fd, const termios& saved) {
-  g_restore.saved_mode = saved;
-  g_restore.mode_fd = fd;
-}
-
-void restore_terminal_mode() {
-  int fd = g_restore.mode_fd;
-  if (fd < 0) return;
-  tcsetattr(fd, TCSANOW, &g_restore.saved_mode);
-  g_restore.mode_fd = -1;
 }
 
 void note_terminal_colours_changed(int fd) { g_restore.colour_fd = fd; }

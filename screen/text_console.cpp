@@ -29,6 +29,7 @@ CellPosition TextConsole::read_cursor() const {
 void TextConsole::clear_screen() {
   display_.clear_all(attribute_);
   display_.set_cursor({1, 1});
+  display_.column_placed();
 }
 
 void TextConsole::clear_to_line_end() { display_.clear_row_from(read_cursor(), attribute_); }
@@ -39,9 +40,12 @@ void TextConsole::set_background(uint8_t c) { attribute_ = with_background(attri
 
 int TextConsole::current_row() const { return read_cursor().row; }
 
+int TextConsole::current_column() const { return read_cursor().column; }
+
 void TextConsole::move_to(int column, int row) {
   if (column < 1 || column > size_.columns || row < 1 || row > size_.rows) return;
   display_.set_cursor({column, row});
+  display_.column_placed();
 }
 
 void TextConsole::set_wrap_advance(int rows) { wrap_advance_ = rows; }
@@ -99,6 +103,7 @@ void TextConsole::apply_output_rules(uint8_t byte, CellPosition& cursor) {
       break;
     case kCarriageReturn:
       cursor.column = 1;
+      display_.column_placed();
       break;
     default:
       draw_glyph(byte, cursor);
@@ -121,10 +126,11 @@ void TextConsole::draw_glyph(uint8_t byte, CellPosition& cursor) {
 
 // Past the right edge the cursor returns to the first column and moves down by the
 // wrap advance: with an advance of 0 the next glyph overwrites the row's first cell.
-void TextConsole::wrap_at_right_edge(CellPosition& cursor) const {
+void TextConsole::wrap_at_right_edge(CellPosition& cursor) {
   if (cursor.column <= size_.columns) return;
   cursor.column = 1;
   cursor.row = std::max(1, cursor.row + wrap_advance_);
+  display_.column_placed();
 }
 
 // Past the bottom the window scrolls up one row and the cursor stays on the bottom row.

@@ -19,6 +19,9 @@ class TextConsole {
   void set_text_colour(uint8_t c);
   void set_background(uint8_t c);
   int current_row() const;
+  int current_column() const;
+  // The window's width.
+  int columns() const { return size_.columns; }
   // Ignored, leaving the cursor where it was, when the position lies outside the window.
   void move_to(int column, int row);
   void set_wrap_advance(int rows);
@@ -35,7 +38,7 @@ class TextConsole {
   void apply_output_rules(uint8_t byte, CellPosition& cursor);
   void step_back(CellPosition& cursor) const;
   void draw_glyph(uint8_t byte, CellPosition& cursor);
-  void wrap_at_right_edge(CellPosition& cursor) const;
+  void wrap_at_right_edge(CellPosition& cursor);
   void scroll_at_bottom(CellPosition& cursor);
 
   Display& display_;

@@ -246,53 +246,6 @@ TEST(Hardening, QuoteFileThatShrinksWhileTheBodyIsRead) {
             "Damaged quote source file lib.quo: it ended while a record body was read.\n");
 }
 
-struct ReplyCase {
-  const char* name;
-  std::string reply;
-  int delay_ms;
-  bool used;  // the reported cursor is where the picture starts
-};
-
-// Terminals that answer the cursor query wrongly: the run neither hangs nor shows or
-// leaves behind any part of the answer.
-TEST(Hardening, TerminalsThatAnswerBadly) {
-  const ReplyCase cases[] = {
-      {"garbage", "\033[garbage\033]0;x\a", 0, false},
-      {"cursor_only_cut_short", "\033[5;", 0, false},
-      {"sentinel_only", "\033[?1;2c", 0, false},
-      {"slow_but_in_time", "\033[5;1R\033[?1;2c", 80, true},
-      {"flood", std::string(2000, 'z') + "\033[5;1R\033[?1;2c", 0, false},
-      {"outside_the_window", "\033[99;1R\033[?1;2c", 0, false},
-  };
-  for (const ReplyCase& c : cases) {
-    TempDir dir;
-    write_single_record_library(dir, "Answered.");
-    EmulatedTerminal terminal(80, 25);
-    TerminalRunSettings settings;
-    settings.replace_replies = true;
-    settings.reply = c.reply;
-    settings.reply_delay_ms = c.delay_ms;
-    TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
-    ASSERT_FALSE(r.timed_out) << c.name;
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_LT(r.seconds, 1.0) << c.name;
-    EXPECT_EQ(r.leftover, "") << c.name;
-    EXPECT_TRUE(r.echo_after && r.canonical_after) << c.name;
-    // Used: the band starts under row 5. Not used: from the last row, it scrolls up to
-    // end with the credit above the final line end.
-    if (c.used) {
-      EXPECT_EQ(terminal.row_text(10), std::string(44, ' ') + kCredit) << c.name;
-    } else {
-      EXPECT_EQ(terminal.row_text(24), std::string(44, ' ') + kCredit) << c.name;
-    }
-    for (int row = 1; row <= 25; ++row) {
-      const std::string text = terminal.row_text(row);
-      EXPECT_EQ(text.find("R"), std::string::npos) << c.name << " row " << row << ": " << text;
-      EXPECT_EQ(text.find("zz"), std::string::npos) << c.name << " row " << row;
-    }
-  }
-}
-
 TEST(Hardening, TinyAndSizelessTerminals) {
   struct Case {
     const char* name;
@@ -331,7 +284,6 @@ TEST(Hardening, SignalWhileDrawing) {
   for (const Case& c : cases) {
     EmulatedTerminal terminal(80, 25);
     TerminalRunSettings settings;
-    settings.answer_queries = false;
     settings.stall_ms = 600;
     settings.typed_later = c.typed;
     settings.typed_later_ms = 400;

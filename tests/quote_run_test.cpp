@@ -41,8 +41,8 @@ struct Body {
   int bells = 0;
 };
 
-Body body(const char* name, std::string bytes, int bells = 0) {
-  std::string header = "1 " + std::to_string(bytes.size());
+Body body(const char* name, std::string bytes, int bells = 0, int number = 1) {
+  std::string header = std::to_string(number) + " " + std::to_string(bytes.size());
   header.resize(8, ' ');
   return {name, header, std::move(bytes), bells};
 }
@@ -62,20 +62,58 @@ std::vector<Body> bodies() {
       body("length_zero", ""),
       {"length_negative", "1 -5    ", "never read", 0},
       body("every_byte", every_byte, 1),
+      body("number_16384", "Well begun is half done.\n\t-- Aristotle", 0, 16384),
   };
 }
 
+Body body_named(std::string_view name) {
+  for (const Body& b : bodies())
+    if (b.name == name) return b;
+  ADD_FAILURE() << "no body " << name;
+  return {};
+}
+
 struct Start {
-  const char* name;
+  std::string name;
   int columns, rows;
   int column, row;  // where the cursor stands; row 0 for the bottom
-  bool answers;
+  bool answers = true;
 };
+
+Start start(int columns, int rows, int column, int row) {
+  const char* where = row == 1 ? "top" : row == 0 ? "bottom" : "middle";
+  return {std::to_string(columns) + "x" + std::to_string(rows) + "_" + where + "_column_" + std::to_string(column),
+          columns, rows, column, row};
+}
+
+// Starts at the top, the middle and the bottom row, at columns 1, 7 and 30, on terminals
+// from 20 to 120 columns wide.
+std::vector<Start> starts() {
+  std::vector<Start> all;
+  const std::pair<int, int> sizes[] = {{80, 25}, {120, 40}, {60, 20}, {40, 20}, {20, 12}};
+  for (const auto& [columns, rows] : sizes)
+    for (int row : {1, rows / 2, 0})
+      for (int column : {1, 7, 30})
+        if (column <= columns) all.push_back(start(columns, rows, column, row));
+  Start silent = start(80, 25, 1, 5);
+  silent.name = "silent";
+  silent.answers = false;
+  all.push_back(silent);
+  return all;
+}
+
+// Where the number line reaches the window's edge.
+std::vector<Start> edge_starts() {
+  return {start(80, 25, 60, 10), start(80, 25, 75, 10), start(80, 25, 75, 0),
+          start(120, 40, 60, 20), start(120, 40, 75, 20), start(120, 40, 115, 0)};
+}
 
 using RunCase = std::tuple<Body, Start, bool>;
 
 class QuoteOnTerminal : public ::testing::TestWithParam<RunCase> {};
 
+// The picture drawn without asking the terminal anything equals the one the console's
+// rules draw from where the cursor really stood.
 TEST_P(QuoteOnTerminal, MatchesTheConsoleRules) {
   const auto& [b, start, show_number] = GetParam();
   TempDir dir;
@@ -84,14 +122,14 @@ TEST_P(QuoteOnTerminal, MatchesTheConsoleRules) {
 
   const int row = start.row == 0 ? start.rows : start.row;
   EmulatedTerminal terminal(start.columns, start.rows);
-  const ScreenSize window{std::min(start.columns, 80), start.rows};
-  MemoryDisplay memory(window, start.answers ? CellPosition{start.column, row} : CellPosition{1, start.rows},
-                       kTerminalDefaults);
+  MemoryDisplay memory({start.columns, start.rows}, {start.column, row}, kTerminalDefaults);
   // Earlier output on the screen, which the picture must leave where it does not draw.
+  const std::string earlier = "$ earlier";
   for (int r = 1; r <= start.rows; ++r) {
     terminal.place_cursor(1, r);
-    terminal.feed("$ earlier");
-    for (int c = 0; c < 9; ++c) memory.cell({c + 1, r}).glyph = static_cast<uint8_t>("$ earlier"[c]);
+    terminal.feed(earlier);
+    for (size_t c = 0; c < earlier.size(); ++c)
+      memory.cell({static_cast<int>(c) + 1, r}).glyph = static_cast<uint8_t>(earlier[c]);
   }
   terminal.place_cursor(start.column, row);
   draw_expected_run(memory, dir.path("lib.quo"), show_number);
@@ -103,8 +141,10 @@ TEST_P(QuoteOnTerminal, MatchesTheConsoleRules) {
   TerminalRunResult run = terminal.run(argv, settings);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.leftover, "");
+  EXPECT_EQ(run.leftover, "") << "the terminal was asked something";
+  EXPECT_TRUE(run.echo_after && run.canonical_after) << "the terminal's mode changed";
   EXPECT_TRUE(only_own_controls(run.sent, b.bells));
+  EXPECT_TRUE(only_relative_motion(run.sent));
   EXPECT_EQ(terminal.bells(), b.bells);
   expect_screen_matches(terminal, memory);
 
@@ -116,24 +156,22 @@ std::string run_case_name(const ::testing::TestParamInfo<RunCase>& info) {
          (std::get<2>(info.param) ? "_numbered" : "");
 }
 
-const Start kMiddle{"middle", 80, 25, 1, 12, true};
-
 INSTANTIATE_TEST_SUITE_P(Bodies, QuoteOnTerminal,
-                         ::testing::Combine(::testing::ValuesIn(bodies()), ::testing::Values(kMiddle),
-                                            ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(bodies()),
+                                            ::testing::Values(start(80, 25, 1, 12)), ::testing::Bool()),
                          run_case_name);
 
-INSTANTIATE_TEST_SUITE_P(
-    Starts, QuoteOnTerminal,
-    ::testing::Combine(::testing::Values(bodies()[1], bodies()[7]),
-                       ::testing::Values(Start{"top", 80, 25, 1, 1, true}, Start{"bottom", 80, 25, 1, 0, true},
-                                         Start{"column_30", 80, 25, 30, 10, true},
-                                         Start{"silent", 80, 25, 1, 5, false},
-                                         Start{"wide_100", 100, 30, 1, 0, true},
-                                         Start{"narrow_60", 60, 20, 1, 8, true},
-                                         Start{"tall_120x40", 120, 40, 1, 20, true}),
-                       ::testing::Bool()),
-    run_case_name);
+INSTANTIATE_TEST_SUITE_P(Starts, QuoteOnTerminal,
+                         ::testing::Combine(::testing::Values(body_named("attribution"),
+                                                              body_named("ends_with_line_feed")),
+                                            ::testing::ValuesIn(starts()), ::testing::Bool()),
+                         run_case_name);
+
+INSTANTIATE_TEST_SUITE_P(NumberLineAtTheEdge, QuoteOnTerminal,
+                         ::testing::Combine(::testing::Values(body_named("attribution"),
+                                                              body_named("number_16384")),
+                                            ::testing::ValuesIn(edge_starts()), ::testing::Values(true)),
+                         run_case_name);
 
 // The picture itself, cell by cell, for an ordinary quotation.
 TEST(QuotePicture, RowsColoursAndColumns) {

@@ -2,7 +2,6 @@
 // pseudo-terminal whose other side is libvterm, and the emulator's cells are compared
 // with what the same console operations leave in the memory grid.
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -37,28 +36,38 @@ struct Script {
   int bells;
 };
 
+// Every script first places the column with a carriage return: the console cannot know
+// the column the terminal's cursor stands in, and draws there until it places one.
+// Line feeds in colour are followed by a clear, as the quote screen's are: a row that a
+// line feed reaches is painted as if scrolled in, and on the memory grid it is not
+// unless it was.
 std::vector<Script> scripts() {
-  std::string all_bytes;
-  for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
   std::string new_line = "x=0D0A";
-  std::vector<std::string> scroll{"bg=4", "fg=14"};
-  for (int i = 0; i < 45; ++i) scroll.push_back("b=10");
-  scroll.push_back("t=end");
-  scroll.push_back("b=13");
-  scroll.push_back("eol");
+  std::vector<std::string> every_byte{"b=13", "wrap=0", "bg=5", "fg=143"};
+  std::string row;
+  for (int b = 0; b < 256; ++b) {
+    if (b != 10 && b != 13) row += static_cast<char>(b);
+    if (row.size() == 60 || b == 255) {
+      every_byte.insert(every_byte.end(), {"x=" + hex_of(row), new_line, "eol"});
+      row.clear();
+    }
+  }
+  std::vector<std::string> scroll{"b=13", "bg=4", "fg=14"};
+  for (int i = 0; i < 44; ++i) scroll.insert(scroll.end(), {"b=10", "eol"});
+  scroll.insert(scroll.end(), {"b=10", "t=end", "b=13", "eol"});
   return {
       {"frame",
-       {"wrap=0", "x=0A", "bg=1", "fg=3", rule(), new_line, "eol", new_line, "eol", "b=32", "fg=15",
+       {"b=13", "wrap=0", "x=0A", "bg=1", "fg=3", rule(), new_line, "eol", new_line, "eol", "b=32", "fg=15",
         "t=Brevity is the soul of wit.", new_line, "eol", "fg=3", rule(), new_line, "eol",
         "t=" + std::string(44, ' ') + "VELTIS QUOTES, 2.1 by Orbanwick"},
        0},
       {"edges",
-       {"t=" + std::string(80, 'a'), "t=more", "wrap=0", "bg=2", "t=" + std::string(80, 'b') + "cd",
-        "x=0708", "t=Z", "x=0D", "t=W", "mv=80,1", "t=!"},
+       {"b=13", "t=" + std::string(80, 'a'), "t=more", "wrap=0", "bg=2", "t=" + std::string(80, 'b') + "cd",
+        "x=0708", "t=Z", "x=0D", "t=W"},
        1},
-      {"every_byte", {"bg=5", "fg=0x8F", "x=" + hex_of(all_bytes)}, 1},
+      {"every_byte", every_byte, 1},
       {"scroll", scroll, 0},
-      {"clear", {"t=junk", "cls", "bg=2", "fg=10", "t=top", "eol"}, 0},
+      {"clear", {"t=junk", "cls", "bg=2", "fg=10", "t=top", "eol", "mv=80,1", "t=!"}, 0},
   };
 }
 
@@ -74,18 +83,17 @@ struct Geometry {
   int columns, rows;
 };
 
-using ConsoleCase = std::tuple<Script, Geometry, int /*start row: 0 top, 1 middle, 2 bottom*/, bool>;
+using ConsoleCase = std::tuple<Script, Geometry, int /*start row: 0 top, 1 middle, 2 bottom*/>;
 
 class ConsoleOnTerminal : public ::testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(ConsoleOnTerminal, MatchesTheMemoryGrid) {
-  const auto& [script, geometry, where, answers] = GetParam();
+  const auto& [script, geometry, where] = GetParam();
   const int start_row = where == 0 ? 1 : where == 1 ? geometry.rows / 2 : geometry.rows;
   const int start_column = where == 1 ? 7 : 1;
   EmulatedTerminal terminal(geometry.columns, geometry.rows);
-  // An unanswered query leaves the console at column 1 of the last row.
-  CellPosition console_start = answers ? CellPosition{start_column, start_row} : CellPosition{1, geometry.rows};
-  MemoryDisplay memory({std::min(geometry.columns, 80), geometry.rows}, console_start, kTerminalDefaults);
+  MemoryDisplay memory({std::min(geometry.columns, 80), geometry.rows}, {start_column, start_row},
+                       kTerminalDefaults);
   mark_rows(terminal, memory);
   terminal.place_cursor(start_column, start_row);
 
@@ -95,14 +103,12 @@ TEST_P(ConsoleOnTerminal, MatchesTheMemoryGrid) {
 
   std::vector<std::string> argv{VELTIS_CONSOLE_SCRIPT_RUNNER};
   argv.insert(argv.end(), script.words.begin(), script.words.end());
-  TerminalRunSettings settings;
-  settings.answer_queries = answers;
-  TerminalRunResult run = terminal.run(argv, settings);
+  TerminalRunResult run = terminal.run(argv);
 
   ASSERT_FALSE(run.timed_out);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.leftover, "") << "a reply reached the shell";
+  EXPECT_EQ(run.leftover, "") << "the terminal was asked something";
   EXPECT_TRUE(only_own_controls(run.sent, script.bells));
   EXPECT_EQ(terminal.bells(), script.bells);
   expect_screen_matches(terminal, memory);
@@ -114,26 +120,23 @@ std::string console_case_name(const ::testing::TestParamInfo<ConsoleCase>& info)
   const Script& script = std::get<0>(info.param);
   const Geometry& geometry = std::get<1>(info.param);
   return std::string(script.name) + "_" + std::to_string(geometry.columns) + "x" +
-         std::to_string(geometry.rows) + "_" + kWhere[std::get<2>(info.param)] +
-         (std::get<3>(info.param) ? "_answered" : "_silent");
+         std::to_string(geometry.rows) + "_" + kWhere[std::get<2>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Harness, ConsoleOnTerminal,
                          ::testing::Combine(::testing::ValuesIn(scripts()),
                                             ::testing::Values(Geometry{80, 25}, Geometry{120, 40}),
-                                            ::testing::Values(0, 1, 2), ::testing::Bool()),
+                                            ::testing::Values(0, 1, 2)),
                          console_case_name);
 
-class UsageOnTerminal : public ::testing::TestWithParam<std::tuple<Geometry, int, bool>> {};
+class UsageOnTerminal : public ::testing::TestWithParam<std::tuple<Geometry, int>> {};
 
 TEST_P(UsageOnTerminal, ClearsTheScreenAndShowsTheText) {
-  const auto& [geometry, start_row, answers] = GetParam();
+  const auto& [geometry, start_row] = GetParam();
   EmulatedTerminal terminal(geometry.columns, geometry.rows);
   terminal.feed("old text that the clear removes");
   terminal.place_cursor(1, start_row);
-  TerminalRunSettings settings;
-  settings.answer_queries = answers;
-  TerminalRunResult run = terminal.run({VELTIS_PROGRAM}, settings);
+  TerminalRunResult run = terminal.run({VELTIS_PROGRAM});
   ASSERT_FALSE(run.timed_out);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0);
@@ -162,46 +165,6 @@ TEST_P(UsageOnTerminal, ClearsTheScreenAndShowsTheText) {
 
 INSTANTIATE_TEST_SUITE_P(Harness, UsageOnTerminal,
                          ::testing::Combine(::testing::Values(Geometry{80, 25}, Geometry{120, 40}),
-                                            ::testing::Values(1, 12, 25), ::testing::Bool()));
-
-// Input typed before the program starts is the shell's: the query is skipped, nothing
-// typed is eaten, and the drawing starts on the last row.
-TEST(Harness, TypedAheadInputIsLeftForTheShell) {
-  EmulatedTerminal terminal(80, 25);
-  terminal.place_cursor(1, 3);
-  TerminalRunSettings settings;
-  settings.typed_ahead = "ls -l";
-  TerminalRunResult run = terminal.run({VELTIS_CONSOLE_SCRIPT_RUNNER, "bg=1", "t=X"}, settings);
-  ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.leftover, "ls -l");
-  EXPECT_EQ(terminal.code_point(1, 25), uint32_t{'X'});
-  EXPECT_EQ(terminal.background(1, 25), 4);
-}
-
-// Ctrl-C or a signal while the program waits for the terminal's answer: the line mode
-// comes back, and the program ends by that signal as it would have without us.
-TEST(Harness, SignalDuringTheCursorQueryRestoresTheMode) {
-  struct Case {
-    const char* name;
-    std::string typed;
-    int signal;
-  } cases[] = {{"ctrl-c", "\x03", 0}, {"sigterm", "", SIGTERM}, {"sighup", "", SIGHUP}};
-  for (const Case& c : cases) {
-    EmulatedTerminal terminal(80, 25);
-    TerminalRunSettings settings;
-    settings.answer_queries = false;
-    settings.typed_later = c.typed;
-    settings.typed_later_ms = 50;
-    settings.signal = c.signal;
-    settings.signal_ms = 50;
-    TerminalRunResult run = terminal.run({VELTIS_CONSOLE_SCRIPT_RUNNER, "bg=1", "t=X"}, settings);
-    ASSERT_FALSE(run.timed_out) << c.name;
-    EXPECT_FALSE(run.exited) << c.name;
-    EXPECT_EQ(run.signal, c.signal == 0 ? SIGINT : c.signal) << c.name;
-    EXPECT_TRUE(run.echo_after) << c.name;
-    EXPECT_TRUE(run.canonical_after) << c.name;
-  }
-}
+                                            ::testing::Values(1, 12, 25)));
 
 }  // namespace

@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
   OutputBuffer out(STDOUT_FILENO);
   ProgramOutput output(out);
-  std::unique_ptr<Display> display = choose_display(out, CursorQuery::ask);
+  std::unique_ptr<Display> display = choose_display(out);
   output.attach(*display);
   TextConsole console(*display);
   std::vector<std::string> words(argv + 1, argv + argc);

@@ -1,8 +1,11 @@
 #include "tests/support/process.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +60,12 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     out[0] = -1;
   }
   pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    for (int fd : {out[0], out[1], err[0], err[1]})
+      if (fd >= 0) close(fd);
+    return {};
+  }
   if (child == 0) exec_child(argv, options, out, err);
   close(out[1]);
   close(err[1]);

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/process.h"
 #include "tools/utf8.h"
 
@@ -41,7 +43,7 @@ std::string read_waiting(int fd, int wait_ms) {
 }
 
 [[noreturn]] void exec_in_terminal(const char* slave_name, const std::vector<std::string>& argv,
-                                   const std::vector<std::string>& environment) {
+                                   const std::vector<std::string>& environment, bool background) {
   setsid();
   int slave = open(slave_name, O_RDWR);
   if (slave < 0) _exit(126);
@@ -50,8 +52,13 @@ std::string read_waiting(int fd, int wait_ms) {
   dup2(slave, 1);
   dup2(slave, 2);
   if (slave > 2) close(slave);
+  setenv("TERM", "xterm-256color", 1);
+  unsetenv("NO_COLOR");
   for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-  exec_or_exit(argv);
+  if (!background) exec_or_exit(argv);
+  std::vector<std::string> job{"/bin/bash", "-c", "set -m; \"$0\" \"$@\" & wait $!"};
+  job.insert(job.end(), argv.begin(), argv.end());
+  exec_or_exit(job);
 }
 
 }  // namespace
@@ -76,7 +83,6 @@ int EmulatedTerminal::on_bell(void* user) {
 
 void EmulatedTerminal::on_output(const char* bytes, size_t length, void* user) {
   auto* self = static_cast<EmulatedTerminal*>(user);
-  if (self->master_fd_ >= 0) self->query_seen_ = true;
   if (!self->answering_ || self->master_fd_ < 0) return;
   ssize_t ignored = write(self->master_fd_, bytes, length);
   (void)ignored;
@@ -105,6 +111,11 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
   ioctl(master, TIOCSWINSZ, &ws);
   // Held open here too, so that what the program leaves unread can be read afterwards.
   int slave = open(slave_name, O_RDWR | O_NOCTTY);
+  if (slave < 0) {
+    ADD_FAILURE() << "cannot open the pseudo-terminal " << slave_name << ": " << std::strerror(errno);
+    close(master);
+    return result;
+  }
   if (!settings.typed_ahead.empty()) {
     ssize_t ignored = write(master, settings.typed_ahead.data(), settings.typed_ahead.size());
     (void)ignored;
@@ -112,27 +123,23 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
 
   const auto start = std::chrono::steady_clock::now();
   pid_t child = fork();
-  if (child == 0) exec_in_terminal(slave_name, argv, settings.environment);
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    close(slave);
+    close(master);
+    return result;
+  }
+  if (child == 0) exec_in_terminal(slave_name, argv, settings.environment, settings.background_job);
 
   master_fd_ = master;
-  answering_ = settings.answer_queries && !settings.replace_replies;
-  query_seen_ = false;
+  answering_ = settings.answer_queries;
   int wait_status = 0;
   bool done = false;
   bool typed = settings.typed_later.empty();
   bool signalled = settings.signal == 0;
-  bool replied = !settings.replace_replies;
-  auto query_time = std::chrono::steady_clock::now();
   while (!done) {
     const auto now = std::chrono::steady_clock::now();
     auto running_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-    if (!replied && !query_seen_) query_time = now;
-    if (!replied && query_seen_ &&
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - query_time).count() >= settings.reply_delay_ms) {
-      ssize_t ignored = write(master, settings.reply.data(), settings.reply.size());
-      (void)ignored;
-      replied = true;
-    }
     if (!typed && running_ms >= settings.typed_later_ms) {
       ssize_t ignored = write(master, settings.typed_later.data(), settings.typed_later.size());
       (void)ignored;

@@ -9,13 +9,18 @@ struct VTermScreen;
 
 // One run of a program in a pseudo-terminal whose other side is a libvterm emulator.
 struct TerminalRunSettings {
-  // Answer the program's queries (cursor position, device attributes) as a terminal
-  // would, or stay silent like a terminal that ignores them.
+  // Answer queries (cursor position, device attributes) as a terminal would, or stay
+  // silent like a terminal that ignores them. Answers reach the program's input, so
+  // they show in what is left there if it ever asked.
   bool answer_queries = true;
   // Bytes that reach the program's terminal input before it starts, as if typed ahead.
   std::string typed_ahead;
-  // Extra environment entries (NAME=value) for the program.
+  // Extra environment entries (NAME=value, or NAME alone to remove one) for the
+  // program, which otherwise gets TERM=xterm-256color and no NO_COLOR.
   std::vector<std::string> environment;
+  // Run the program as a background job of a shell with job control, which stays in
+  // the foreground: a program that changes the terminal's mode is then stopped.
+  bool background_job = false;
   // A run still going after this long is killed and reported as timed out.
   int timeout_ms = 5000;
   // Bytes typed while the program runs (a Ctrl-C is "\x03"), this long after it starts.
@@ -24,11 +29,6 @@ struct TerminalRunSettings {
   // A signal sent to the program this long after it starts; 0 sends none.
   int signal = 0;
   int signal_ms = 0;
-  // Instead of the emulator's own answers, these bytes answer the first query, this
-  // long after it arrives (a broken, slow or partial terminal).
-  bool replace_replies = false;
-  std::string reply;
-  int reply_delay_ms = 0;
   // The size the pseudo-terminal reports, when it differs from the emulator's.
   int reported_columns = -1;
   int reported_rows = -1;
@@ -90,6 +90,5 @@ class EmulatedTerminal {
   VTermScreen* screen_;
   int bells_ = 0;
   bool answering_ = true;
-  bool query_seen_ = false;
   int master_fd_ = -1;
 };

@@ -1,20 +1,62 @@
 #include "tests/support/screen_compare.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "library/quote_source.h"
 #include "screen/code_page_437.h"
+#include "screen/quote_layout.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
 
+namespace {
+
+// The leftmost columns of a wider memory grid, as the terminal display keeps its window
+// on a wider terminal: a scroll moves the whole screen, and the row it brings in is
+// painted only across the window.
+class WindowView final : public Display {
+ public:
+  WindowView(MemoryDisplay& screen, int columns) : screen_(screen), columns_(columns) {}
+
+  ScreenSize size() const override { return {columns_, screen_.size().rows}; }
+  CellPosition cursor() const override { return screen_.cursor(); }
+  void set_cursor(CellPosition position) override { screen_.set_cursor(position); }
+  TextAttribute attribute_at(CellPosition) const override { return kTerminalDefaults; }
+  void put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) override {
+    screen_.put_glyph(position, glyph, attribute);
+  }
+  void clear_row_from(CellPosition position, TextAttribute attribute) override {
+    for (int c = position.column; c <= columns_; ++c) screen_.cell({c, position.row}) = {' ', attribute};
+  }
+  void clear_all(TextAttribute attribute) override { screen_.clear_all(attribute); }
+  void scroll_up(TextAttribute fill) override {
+    screen_.scroll_up(kTerminalDefaults);
+    clear_row_from({1, screen_.size().rows}, fill);
+  }
+  void ring_bell() override { screen_.ring_bell(); }
+  void flush() override {}
+
+ private:
+  MemoryDisplay& screen_;
+  int columns_;
+};
+
+}  // namespace
+
 void draw_expected_run(MemoryDisplay& memory, const std::string& quote_path, bool show_number, int32_t offset) {
-  TextConsole console(memory);
   std::FILE* file = std::fopen(quote_path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
+  ASSERT_NE(file, nullptr) << quote_path;
   QuoteSource source(file);
-  ASSERT_TRUE(source.seek_record(offset));
-  QuoteScreen(console).show(source.read_header().header, source, show_number);
+  const bool positioned = source.seek_record(offset);
+  const QuoteHeader header = source.read_header().header;
+  // The lines above the band go where the terminal's cursor stands and wrap at its edge.
+  TextConsole whole_screen(memory);
+  QuoteScreen(whole_screen).write_lead_in(header, show_number);
+  WindowView window(memory, std::min(memory.size().columns, kBandColumns));
+  TextConsole band(window);
+  QuoteScreen(band).draw_band(header, source);
   std::fclose(file);
+  ASSERT_TRUE(positioned);
   CellPosition c = memory.cursor();
   if (c.row == memory.size().rows) {
     memory.scroll_up(kTerminalDefaults);
@@ -64,7 +106,7 @@ void expect_screen_matches(const EmulatedTerminal& terminal, const MemoryDisplay
     } else if (b == 0x1B && i + 1 < sent.size() && sent[i + 1] == '[') {
       i += 2;
       while (i < sent.size() && ((sent[i] >= '0' && sent[i] <= '9') || sent[i] == ';')) ++i;
-      if (i >= sent.size() || std::string("HmKJXnc").find(sent[i]) == std::string::npos)
+      if (i >= sent.size() || std::string("ACDHJm").find(sent[i]) == std::string::npos)
         return ::testing::AssertionFailure() << "unexpected sequence at byte " << i;
     } else if (b == '\a') {
       ++bell_count;
@@ -83,4 +125,18 @@ void expect_default_colours_after(EmulatedTerminal& terminal) {
   EXPECT_EQ(terminal.foreground(c, r), kDefaultColour);
   EXPECT_EQ(terminal.background(c, r), kDefaultColour);
   EXPECT_FALSE(terminal.blink(c, r));
+}
+
+::testing::AssertionResult only_relative_motion(const std::string& sent) {
+  for (size_t i = 0; i + 1 < sent.size(); ++i) {
+    if (sent[i] != '\033') continue;
+    if (sent[i + 1] == 'D') continue;
+    if (sent[i + 1] != '[') return ::testing::AssertionFailure() << "ESC " << sent[i + 1] << " at byte " << i;
+    size_t end = i + 2;
+    while (end < sent.size() && ((sent[end] >= '0' && sent[end] <= '9') || sent[end] == ';')) ++end;
+    if (end >= sent.size() || std::string("ACDm").find(sent[end]) == std::string::npos)
+      return ::testing::AssertionFailure() << "sequence " << sent.substr(i + 1, end - i) << " at byte " << i;
+    i = end;
+  }
+  return ::testing::AssertionSuccess();
 }
