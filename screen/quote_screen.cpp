@@ -1,19 +1,30 @@
 #include "screen/quote_screen.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string>
+
 #include "screen/quote_layout.h"
 
 namespace {
 
-constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kTab = 9;
+constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kSpace = 32;
+
+bool moves_without_drawing(uint8_t byte) {
+  return byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
+}
 
 }  // namespace
 
 // A new line starts at column 1 of the next row and paints that row in the band's
 // colours before anything is written on it.
 void QuoteScreen::new_line() {
+  fold_pending_ = false;
   console_.put_byte(kCarriageReturn);
   console_.put_byte(kLineFeed);
   console_.clear_to_line_end();
@@ -23,32 +34,73 @@ void QuoteScreen::repeat(uint8_t byte, int times) {
   for (int i = 0; i < times; ++i) console_.put_byte(byte);
 }
 
-void QuoteScreen::rule() { repeat(kRuleGlyph, kBandColumns); }
+void QuoteScreen::rule() { repeat(kRuleGlyph, band_columns_); }
+
+// With the wrap advance at 0, a glyph in the last column returns the cursor to column 1
+// of its own row. On 80 columns the next glyph of the band overwrites that row's start,
+// as libraries made for 80 columns expect. In a narrower band, and in the lines above the
+// band, the next glyph goes on a new row instead, as a terminal's own wrap puts it.
+void QuoteScreen::put_text_byte(uint8_t byte, Fold fold) {
+  const bool glyph = !moves_without_drawing(byte);
+  if (fold != Fold::never && fold_pending_ && glyph) {
+    console_.put_byte(kLineFeed);
+    if (fold == Fold::onto_band_row) console_.clear_to_line_end();
+  }
+  if (byte != kBell) fold_pending_ = false;
+  console_.put_byte(byte);
+  if (fold != Fold::never && glyph && console_.current_column() == 1) fold_pending_ = true;
+}
 
 bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
+  const Fold fold = band_columns_ < kBandColumns ? Fold::onto_band_row : Fold::never;
   for (int i = 0; i < length; ++i) {
     const int byte = source.next_body_byte();
     if (byte < 0) return false;
     if (byte == kLineFeed) {
       new_line();
     } else if (byte == kTab) {
-      repeat(kSpace, kTabSpaces);  // at the cursor, whatever its column: no tab stops
+      for (int s = 0; s < kTabSpaces; ++s) put_text_byte(kSpace, fold);  // no tab stops
     } else {
-      console_.put_byte(static_cast<uint8_t>(byte));
+      put_text_byte(static_cast<uint8_t>(byte), fold);
     }
   }
   return true;
 }
 
-bool QuoteScreen::show(const QuoteHeader& header, QuoteSource& source, bool show_number) {
-  // From here on, passing the right edge returns to column 1 of the same row.
+// Ends kCreditMargin columns before the band's edge where the band has room for that,
+// starts in column 1 where it has not, and is cut at the edge only when it cannot fit.
+void QuoteScreen::write_credit() {
+  const int length = static_cast<int>(kCredit.size());
+  repeat(kSpace, std::max(0, band_columns_ - kCreditMargin - length));
+  console_.write_text(kCredit.substr(0, static_cast<size_t>(std::min(length, band_columns_))));
+}
+
+// The number line with the number in place of its %d.
+std::string QuoteScreen::number_line(int16_t number) {
+  std::string line(kNumberLine);
+  char digits[8];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  (void)error;  // 8 characters hold every 16-bit number
+  line.replace(line.find("%d"), 2, digits, static_cast<size_t>(end - digits));
+  return line;
+}
+
+// In the colours already on the screen; the line feeds keep the column.
+void QuoteScreen::write_lead_in(const QuoteHeader& header, bool show_number) {
   console_.set_wrap_advance(0);
-  // In the colours already on the screen; the line feeds keep the column.
-  if (show_number) {
-    console_.write_formatted(kNumberLine, {header.number});
-  } else {
-    console_.write_text("\n");
+  fold_pending_ = false;
+  if (!show_number) {
+    console_.put_byte(kLineFeed);
+    return;
   }
+  for (char c : number_line(header.number)) put_text_byte(static_cast<uint8_t>(c), Fold::onto_next_row);
+}
+
+bool QuoteScreen::draw_band(const QuoteHeader& header, QuoteSource& source) {
+  band_columns_ = std::min(kBandColumns, console_.columns());
+  fold_pending_ = false;
+  // Passing the right edge returns to column 1 of the same row.
+  console_.set_wrap_advance(0);
   console_.set_background(kBandBackground);
   console_.set_text_colour(kRuleColour);
   console_.move_to(1, console_.current_row());
@@ -62,7 +114,11 @@ bool QuoteScreen::show(const QuoteHeader& header, QuoteSource& source, bool show
   console_.set_text_colour(kRuleColour);
   rule();
   new_line();
-  repeat(kSpace, kCreditIndent);
-  console_.write_text(kCredit);
+  write_credit();
   return whole;
+}
+
+bool QuoteScreen::show(const QuoteHeader& header, QuoteSource& source, bool show_number) {
+  write_lead_in(header, show_number);
+  return draw_band(header, source);
 }
