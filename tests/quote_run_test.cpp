@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/invocation.h"
 #include "driver/quote_run.h"
 #include "screen/memory_display.h"
+#include "screen/quote_layout.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
 #include "tests/support/library_fixture.h"
@@ -40,6 +42,9 @@ struct Body {
   std::string bytes;
   int bells = 0;
 };
+
+// Test names say which case failed; the default printer would dump the bytes.
+void PrintTo(const Body& b, std::ostream* os) { *os << b.name; }
 
 Body body(const char* name, std::string bytes, int bells = 0, int number = 1) {
   std::string header = std::to_string(number) + " " + std::to_string(bytes.size());
@@ -79,6 +84,8 @@ struct Start {
   int column, row;  // where the cursor stands; row 0 for the bottom
   bool answers = true;
 };
+
+void PrintTo(const Start& s, std::ostream* os) { *os << s.name; }
 
 Start start(int columns, int rows, int column, int row) {
   const char* where = row == 1 ? "top" : row == 0 ? "bottom" : "middle";
@@ -225,6 +232,138 @@ TEST(QuotePicture, PlainTextWhenStandardOutputIsNoTerminal) {
   const std::string rule = repeat("\u2584", 80);
   EXPECT_EQ(r.out, "\n quote # 1\n" + rule + "\n\n caf\u00e9\n        end\n" + rule + "\n" + std::string(44, ' ') +
                        "VELTIS QUOTES, 2.1 by Orbanwick\n");
+}
+
+// Where the terminal takes no escape sequences, or the user asked for no colour, the
+// terminal gets the same plain text as a pipe, with the tty's own CR LF line ends.
+TEST(QuotePicture, PlainTextOnTerminalsWithoutColour) {
+  TempDir dir;
+  write_single_record_library(dir, "Plain as day.\n\t-- us");
+  const std::vector<std::string> argv{VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx"), "-N"};
+  const std::string plain = run_process(argv).out;
+  ASSERT_NE(plain.find("Plain as day."), std::string::npos);
+  std::string on_tty;
+  for (char c : plain) on_tty += c == '\n' ? "\r\n" : std::string(1, c);
+  const std::vector<std::string> environments[] = {{"TERM=dumb"}, {"TERM"}, {"TERM="}, {"NO_COLOR=1"}};
+  for (const std::vector<std::string>& environment : environments) {
+    EmulatedTerminal terminal(80, 25);
+    TerminalRunSettings settings;
+    settings.environment = environment;
+    TerminalRunResult run = terminal.run(argv, settings);
+    EXPECT_EQ(run.status, 0) << environment[0];
+    EXPECT_EQ(run.sent.find('\033'), std::string::npos) << environment[0];
+    EXPECT_EQ(run.sent, on_tty) << environment[0];
+  }
+  // An empty NO_COLOR asks for nothing.
+  EmulatedTerminal terminal(80, 25);
+  TerminalRunSettings settings;
+  settings.environment = {"NO_COLOR="};
+  EXPECT_NE(terminal.run(argv, settings).sent.find("\033["), std::string::npos);
+}
+
+// The program never reads the terminal nor changes its mode: keys typed ahead stay for
+// the shell, and as a background job it draws without being stopped.
+TEST(QuotePicture, NeverReadsNorChangesTheTerminal) {
+  TempDir dir;
+  write_single_record_library(dir, "Silence is golden.");
+  for (bool background : {false, true}) {
+    EmulatedTerminal terminal(80, 25);
+    terminal.place_cursor(1, 3);
+    TerminalRunSettings settings;
+    settings.typed_ahead = "ls -l";
+    settings.background_job = background;
+    TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+    ASSERT_FALSE(run.timed_out) << background;
+    EXPECT_EQ(run.status, 0) << background;
+    EXPECT_EQ(run.leftover, "ls -l") << background;
+    EXPECT_TRUE(run.echo_after && run.canonical_after) << background;
+    // The tty echoed the typed keys at row 3 before the program started.
+    EXPECT_EQ(terminal.row_text(6), " Silence is golden.") << background;
+    EXPECT_EQ(terminal.background(80, 6), kBlue) << background;
+  }
+}
+
+// Below 80 columns the band is as wide as the terminal, nothing drawn is overwritten,
+// and the credit stays whole down to 31 columns.
+TEST(QuotePicture, NarrowTerminals) {
+  const std::string line = "Early to bed and early to rise, makes a man healthy, wealthy and wise.";
+  const std::string body = line + "\n" + std::string(16, 'x') + "\ttab near the edge\n\t\t-- Benjamin Franklin";
+  TempDir dir;
+  write_single_record_library(dir, body);
+  for (int width : {79, 60, 40, 36, 35, 31, 30, 20}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    EmulatedTerminal terminal(width, 40);
+    terminal.place_cursor(1, 2);
+    TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")});
+    ASSERT_EQ(run.status, 0);
+    // The text as laid out by hand: one column of indent, tabs as 8 spaces, rows cut at
+    // the edge and continued on the next.
+    std::vector<std::string> rows;
+    std::string laid = " ";
+    for (char c : body) {
+      if (c == '\n') {
+        rows.push_back(laid);
+        laid.clear();
+        continue;
+      }
+      laid += c == '\t' ? std::string(8, ' ') : std::string(1, c);
+    }
+    rows.push_back(laid);
+    std::vector<std::string> want;
+    for (const std::string& r : rows)
+      for (size_t at = 0; at == 0 || at < r.size(); at += static_cast<size_t>(width)) {
+        std::string piece = r.substr(at, static_cast<size_t>(width));
+        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+        want.push_back(piece);
+      }
+    const int band = 3;
+    EXPECT_EQ(terminal.row_text(band), repeat("\u2584", width));
+    EXPECT_EQ(terminal.row_text(band + 1), "");
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(terminal.row_text(band + 2 + static_cast<int>(i)), want[i]);
+    const int lower = band + 2 + static_cast<int>(want.size());
+    EXPECT_EQ(terminal.row_text(lower), repeat("\u2584", width));
+    const std::string credit(kCredit);
+    const std::string credit_row = width >= 36   ? std::string(static_cast<size_t>(width - 36), ' ') + credit
+                                   : width >= 31 ? credit
+                                                 : credit.substr(0, static_cast<size_t>(width));
+    EXPECT_EQ(terminal.row_text(lower + 1), credit_row);
+    for (int r = band; r <= lower + 1; ++r)
+      for (int c = 1; c <= width; ++c) ASSERT_EQ(terminal.background(c, r), kBlue) << c << "," << r;
+    EXPECT_EQ(terminal.row_text(lower + 2), "");
+  }
+}
+
+// GNU screen, with its default settings, erases in its own colours whatever the current
+// background: the band must be painted, not erased, to show whole there. Screen keeps
+// its picture on the emulator when it ends (ti@:te@: no alternate screen), and then
+// scrolls it up a row or two with its last words, so the picture starts lower down.
+TEST(QuotePicture, BandIsWholeUnderGnuScreen) {
+  const std::string screen = "/usr/bin/screen";
+  ASSERT_EQ(access(screen.c_str(), X_OK), 0) << "GNU screen is missing (scripts/test installs it)";
+  TempDir dir;
+  write_single_record_library(dir, "Short.\n\n\t-- a line with a tab");
+  const std::string rc = dir.write("screenrc", "startup_message off\ntermcapinfo * ti@:te@\n");
+  const std::string sockets = dir.path("sockets");
+  ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
+  const std::string command = "printf '\\n\\n\\n\\n\\n'; " + std::string(VELTIS_PROGRAM) + " " + dir.path("lib.quo") +
+                              " " + dir.path("lib.idx") + "; sleep 0.3";
+  EmulatedTerminal terminal(80, 25);
+  TerminalRunSettings settings;
+  settings.environment = {"SCREENDIR=" + sockets, "HOME=" + dir.path("")};
+  TerminalRunResult run = terminal.run({screen, "-c", rc, "/bin/sh", "-c", command}, settings);
+  ASSERT_FALSE(run.timed_out);
+  int band_top = 0;
+  for (int r = 1; r <= 25 && band_top == 0; ++r)
+    if (terminal.row_text(r) == repeat("\u2584", 80)) band_top = r;
+  ASSERT_NE(band_top, 0) << "no rule on the screen";
+  EXPECT_EQ(terminal.row_text(band_top + 2), " Short.");
+  const int credit = band_top + 6;
+  EXPECT_EQ(terminal.row_text(credit), std::string(44, ' ') + std::string(kCredit));
+  for (int r = band_top; r <= credit; ++r) {
+    int blue = 0;
+    for (int c = 1; c <= 80; ++c) blue += terminal.background(c, r) == kBlue;
+    EXPECT_EQ(blue, 80) << "row " << r << ": " << terminal.row_text(r);
+  }
 }
 
 // A body shorter than its length: the body stops where the file ends, and the frame

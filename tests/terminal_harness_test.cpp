@@ -83,6 +83,9 @@ struct Geometry {
   int columns, rows;
 };
 
+void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Geometry& g, std::ostream* os) { *os << g.columns << "x" << g.rows; }
+
 using ConsoleCase = std::tuple<Script, Geometry, int /*start row: 0 top, 1 middle, 2 bottom*/>;
 
 class ConsoleOnTerminal : public ::testing::TestWithParam<ConsoleCase> {};
