@@ -1,13 +1,17 @@
 // The library toolkit, run as a user runs it.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "library/library_format.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tools/header_numbering.h"
 #include "tools/text_conversion.h"
 
 namespace {
@@ -136,16 +140,181 @@ TEST_F(Toolkit, OverstruckLinesFitByWhereTheCursorEnds) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
-TEST_F(Toolkit, WrapFoldsAtWordBoundaries) {
+// Folding keeps a line's indentation on its continuation rows, and leaves a line with
+// no space to fold at to the width check.
+TEST_F(Toolkit, WrapFoldsAtSpacesKeepingTheIndentation) {
   std::string words;
   for (int i = 0; i < 30; ++i) words += (i ? " word" : "word") + std::to_string(i);
-  ProcessResult r = build(words + "\n" + std::string(100, 'z') + "\n", {"--wrap"});
+  const std::string attribution =
+      "\t\t-- Alan Kay, in a talk given at a conference on the future of computing, September 1984";
+  ProcessResult r = build(words + "\n" + attribution + "\n%\nshort\n", {"--wrap"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("2 lines folded in 1 quotation"), std::string::npos) << r.err;
   EXPECT_EQ(dump().out,
             "word0 word1 word2 word3 word4 word5 word6 word7 word8 word9 word10 word11\n"
             "word12 word13 word14 word15 word16 word17 word18 word19 word20 word21 word22\n"
-            "word23 word24 word25 word26 word27 word28 word29\n" +
-                std::string(80, 'z') + "\n" + std::string(20, 'z') + "\n%\n");
+            "word23 word24 word25 word26 word27 word28 word29\n"
+            "\t\t-- Alan Kay, in a talk given at a conference on the future of\n"
+            "\t\tcomputing, September 1984\n%\nshort\n%\n");
+
+  ProcessResult art = build("first\n" + std::string(100, 'z') + "\n", {"--wrap"});
+  EXPECT_EQ(art.status, 1);
+  EXPECT_NE(art.err.find("quotes.txt:2:81: line is wider than the band"), std::string::npos) << art.err;
+}
+
+// A line of 320 KB folds in linear time: well under the test's timeout either way, but a
+// quadratic fold would take minutes.
+TEST_F(Toolkit, WrapOfAVeryLongLine) {
+  std::string line;
+  while (line.size() < 320000) line += "abcdefg ";
+  ProcessResult r = build(line.substr(0, 32000) + "\n", {"--wrap"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ProcessResult huge = build(line + "\n", {"--wrap"});
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.err.find("longer than 32767 bytes"), std::string::npos) << huge.err;
+}
+
+// Tab-aligned tables keep their columns with tabs laid out at their stops, and widths
+// are then checked as the text is laid out.
+TEST_F(Toolkit, TabsAtTheirStops) {
+  std::string columns;
+  for (int i = 0; i < 9; ++i) columns += "ab\t";  // 72 columns at stops, 90 as 8 spaces each
+  const std::string table = "name\tvalue\nx\ty\n" + columns + "end\n";
+  ProcessResult plain = build("first\n" + table);
+  EXPECT_EQ(plain.status, 1);
+  ProcessResult stops = build("first\n" + table, {"--expand-tabs"});
+  ASSERT_EQ(stops.status, 0) << stops.err;
+  std::string laid_out;
+  for (int i = 0; i < 9; ++i) laid_out += "ab      ";
+  EXPECT_EQ(dump().out, "first\nname    value\nx       y\n" + laid_out + "end\n%\n");
+}
+
+TEST_F(Toolkit, TabsAtTheirStopsStillFitTheBand) {
+  ASSERT_EQ(build("first\n" + std::string(9, '\t') + "x\n", {"--expand-tabs"}).status, 0);
+  ProcessResult r = build("first\n" + std::string(10, '\t') + "x\n", {"--expand-tabs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("quotes.txt:2:81: line is wider than the band"), std::string::npos) << r.err;
+}
+
+// From quotation 100 on, a body of 10,000 bytes or more does not fit a header; fitting
+// moves it ahead to number 99, and nothing else.
+TEST_F(Toolkit, FitHeadersMovesOnlyWhatMust) {
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += "q" + std::to_string(i) + "\n%\n";
+  for (int i = 0; i < 1001; ++i) text += "LLLLLLLLL\n";  // 10,009 bytes
+  ProcessResult plain = build(text);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("quotation 101 of 10009 bytes does not fit a record header"), std::string::npos)
+      << plain.err;
+  EXPECT_NE(plain.err.find("--fit-headers"), std::string::npos) << plain.err;
+
+  ProcessResult fitted = build(text, {"--fit-headers"});
+  ASSERT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_NE(fitted.err.find("1 quotation numbered ahead"), std::string::npos) << fitted.err;
+  EXPECT_EQ(toolkit({"show", quo(), idx(), "98"}).out, "entry 98, quote # 98\nq98\n");
+  EXPECT_EQ(toolkit({"show", quo(), idx(), "99"}).out.substr(0, 27), "entry 99, quote # 99\nLLLLLL");
+  EXPECT_EQ(toolkit({"show", quo(), idx(), "100"}).out, "entry 100, quote # 100\nq99\n");
+  EXPECT_EQ(toolkit({"show", quo(), idx(), "101"}).out, "entry 101, quote # 101\nq100\n");
+  EXPECT_EQ(check().status, 0);
+}
+
+TEST_F(Toolkit, SeveralInputsAndStandardInput) {
+  const std::string a = dir_.write("a.txt", "from a\n%\n"), b = dir_.write("b.txt", "from b\n\xFF\n");
+  ProcessOptions options;
+  options.input = "from standard input\n";
+  ProcessResult refused = run_process({VELTIS_TOOLKIT, "build", a, "-", b, quo(), idx()}, options);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("b.txt:2:1: not valid UTF-8"), std::string::npos) << refused.err;
+  dir_.write("b.txt", "from b\n");
+  ProcessResult built = run_process({VELTIS_TOOLKIT, "build", a, "-", b, quo(), idx()}, options);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(dump().out, "from a\n%\nfrom standard input\n%\nfrom b\n%\n");
+}
+
+// Every problem is found in one pass; twenty are listed, the rest counted, and the
+// summary names what lets each kind through.
+TEST_F(Toolkit, ReportsEveryProblemAndTheWayOut) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "bad \xE4\xB8\xAD and too wide " + std::string(80, 'w') + "\n%\n";
+  ProcessResult r = build(text);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("quotes.txt:1:5: character U+4E2D"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("quotes.txt:1:80: line is wider"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("... and 40 more"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("60 problems; nothing written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("30 characters that cannot be shown: --replace"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("30 lines wider than the band: --wrap"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--skip"), std::string::npos) << r.err;
+  size_t lines = 0;
+  for (char c : r.err) lines += c == '\n';
+  EXPECT_LE(lines, 30u) << r.err;
+}
+
+TEST_F(Toolkit, BinaryInputGetsOneLine) {
+  std::string binary;
+  for (int i = 0; i < 100000; ++i) binary += static_cast<char>((i * 7919) % 256);
+  ProcessResult r = build(binary);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "veltis21-lib: " + dir_.path("quotes.txt") +
+                       ": not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written\n");
+  EXPECT_FALSE(std::filesystem::exists(quo()));
+}
+
+TEST_F(Toolkit, ShowAndFind) {
+  ASSERT_EQ(build("Brevity is the soul of wit.\n%\nThe pen is mightier\n\tthan the sword.\n%\nWIT and wisdom\n").status,
+            0);
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"show", quo(), idx(), "2"}, 0, "entry 2, quote # 2\nThe pen is mightier\n\tthan the sword.\n"},
+      {{"show", quo(), idx(), "0"}, 1, ""},
+      {{"show", quo(), idx(), "4"}, 1, ""},
+      {{"show", quo(), idx(), "two"}, 2, ""},
+      {{"find", quo(), idx(), "wit"}, 0, "1: quote # 1: Brevity is the soul of wit.\n3: quote # 3: WIT and wisdom\n"},
+      {{"find", quo(), idx(), "SWORD"}, 0, "2: quote # 2: The pen is mightier\n"},
+      {{"find", quo(), idx(), "nowhere"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = toolkit(c.words);
+    EXPECT_EQ(r.status, c.status) << c.words[0] << " " << c.words[3];
+    EXPECT_EQ(r.out, c.out) << c.words[0] << " " << c.words[3];
+  }
+  EXPECT_NE(toolkit({"show", quo(), idx(), "4"}).err.find("there is no entry 4"), std::string::npos);
+}
+
+// No build ever writes over one of its inputs, nor writes both files to one.
+TEST_F(Toolkit, OutputsThatAreInputsOrOneFile) {
+  const std::string text = "A quotation.\n";
+  const std::string input = dir_.write("in.txt", text);
+  ASSERT_EQ(link(input.c_str(), dir_.path("hard.txt").c_str()), 0);
+  ASSERT_EQ(symlink(input.c_str(), dir_.path("soft.txt").c_str()), 0);
+  ASSERT_EQ(mkdir(dir_.path("d").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(dir_.path("d").c_str(), dir_.path("via").c_str()), 0);
+  ASSERT_EQ(build(text).status, 0);  // lib.quo exists from here on
+  struct Case {
+    const char* name;
+    std::string quote, index;
+    std::string message;
+  } cases[] = {
+      {"same_path", input, idx(), "in.txt is the same file as the input " + input},
+      {"index_is_input", dir_.path("x.quo"), input, "in.txt is the same file as the input"},
+      {"hard_link", dir_.path("hard.txt"), idx(), "hard.txt is the same file as the input"},
+      {"symbolic_link", dir_.path("soft.txt"), idx(), "soft.txt is the same file as the input"},
+      {"dot_slash", quo(), dir_.path("./lib.quo"), "are one file"},
+      {"new_dot_slash", dir_.path("n.quo"), dir_.path("./n.quo"), "are one file"},
+      {"double_slash", dir_.path("d/b.lib"), dir_.path("d//b.lib"), "are one file"},
+      {"folder_through_link", dir_.path("d/c.lib"), dir_.path("via/c.lib"), "are one file"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = toolkit({"build", input, c.quote, c.index});
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(dir_.read("in.txt"), text) << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path("n.quo")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path("d/b.lib")));
 }
 
 TEST_F(Toolkit, ReplaceAndSkip) {
@@ -230,6 +399,40 @@ TEST_F(Toolkit, UsageAndUnreadableFiles) {
     }
   }
   EXPECT_NE(toolkit({"--help"}).out.find("Exit status:"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeaderNumbering, LargestNumberForALength) {
+  const std::pair<int, int> cases[] = {{0, 16384}, {99, 16384}, {100, 9999}, {999, 9999},
+                                       {1000, 999}, {9999, 999}, {10000, 99}, {32767, 99}};
+  for (const auto& [length, largest] : cases) EXPECT_EQ(largest_number_for_length(length, 16384), largest) << length;
+}
+
+TEST(HeaderNumbering, FittingMovesAsLittleAsItCan) {
+  std::vector<NumberingCandidate> short_then_long(120, {10});
+  short_then_long.push_back({1000});   // must be 999 or less: fits where it is
+  short_then_long.insert(short_then_long.begin() + 100, {20000});  // 101st: must move to 99
+  Numbering n = number_quotations(short_then_long, true, 16384);
+  EXPECT_EQ(n.stored, 122);
+  EXPECT_EQ(n.moved, 1);
+  EXPECT_EQ(n.number[100], 99);
+  EXPECT_EQ(n.number[97], 98);
+  EXPECT_EQ(n.number[98], 100);
+  EXPECT_EQ(n.number[121], 122);
+
+  Numbering plain = number_quotations(short_then_long, false, 16384);
+  EXPECT_EQ(plain.number[100], -101);
+  EXPECT_EQ(plain.number[101], 101);
+
+  // Only 99 numbers can hold a length of five digits.
+  Numbering crowded = number_quotations(std::vector<NumberingCandidate>(101, {12345}), true, 16384);
+  EXPECT_EQ(crowded.stored, 99);
+  EXPECT_EQ(crowded.number[98], 99);
+  EXPECT_LT(crowded.number[99], 0);
+  EXPECT_LT(crowded.number[100], 0);
 }
 
 }  // namespace

@@ -1,23 +1,22 @@
 #include "tools/library_build.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "library/library_format.h"
-#include "library/quote_header.h"
 #include "screen/quote_layout.h"
-#include "tools/band_width.h"
-#include "tools/quotation_text.h"
+#include "tools/header_numbering.h"
 #include "tools/text_conversion.h"
 #include "tools/utf8.h"
 
 namespace {
 
-// A line in code page 437 with, for each byte, the character column it came from.
-struct ConvertedLine {
-  std::string bytes;
-  std::vector<int> columns;
-  int number = 0;
-};
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr int kTabStop = 8;
 
 std::string code_point_name(char32_t c) {
   char name[16];
@@ -25,154 +24,345 @@ std::string code_point_name(char32_t c) {
   return name;
 }
 
-std::string refusal_reason(CharacterFate fate, char32_t c) {
+ProblemKind problem_for(CharacterFate fate) {
   switch (fate) {
-    case CharacterFate::no_form: return "character " + code_point_name(c) + " has no code page 437 form";
-    case CharacterFate::acts_as_control:
-      return "character " + code_point_name(c) + " is the glyph of a byte that acts as a control on the screen";
-    case CharacterFate::bare_control:
-      return "control character " + code_point_name(c) + " has no place in a quotation (write the glyph it should show)";
+    case CharacterFate::no_form: return ProblemKind::no_form;
+    case CharacterFate::acts_as_control: return ProblemKind::control_glyph;
+    case CharacterFate::bare_control: return ProblemKind::bare_control;
     case CharacterFate::stored: break;
   }
-  return {};
+  return ProblemKind::invalid_utf8;
 }
 
-class QuotationConverter {
- public:
-  QuotationConverter(const BuildOptions& options, int& replaced) : options_(options), replaced_(replaced) {}
-
-  ConvertedLine convert_line(const TextLine& line, std::vector<BuildProblem>& problems) {
-    ConvertedLine out;
-    out.number = line.number;
-    int column = 0;
-    for (size_t at = 0; at < line.text.size();) {
-      DecodedCharacter d = decode_utf8(line.text, at);
-      at += static_cast<size_t>(d.length);
-      ++column;
-      CharacterConversion conversion{CharacterFate::no_form, 0};
-      std::string reason = "not valid UTF-8";
-      if (d.valid) {
-        conversion = body_byte_for(d.code_point);
-        reason = refusal_reason(conversion.fate, d.code_point);
-      }
-      if (conversion.fate != CharacterFate::stored) {
-        if (!options_.replace) {
-          problems.push_back({line.number, column, reason});
-          continue;
-        }
-        conversion.byte = '?';
-        ++replaced_;
-      }
-      out.bytes += static_cast<char>(conversion.byte);
-      out.columns.push_back(column);
-    }
-    return out;
+// Where the next character of a line is shown, with tab stops every 8 columns, as an
+// editor or expand(1) lays the text out.
+int text_column_after(int column, uint8_t byte) {
+  switch (byte) {
+    case kTab: return (column - 1) / kTabStop * kTabStop + kTabStop + 1;
+    case kBackspace: return std::max(1, column - 1);
+    case kCarriageReturn: return 1;
+    case kBell: return column;
+    default: return column + 1;
   }
+}
 
- private:
-  const BuildOptions& options_;
-  int& replaced_;
+// How far a body line reaches across the band as the screen draws it: the first row
+// after the one-column indent, a tab as 8 columns wherever it falls, a backspace one
+// back (not past the row's start), a carriage return back to the start, a bell none.
+// Returns the index of the first byte past the band's edge, or npos.
+size_t first_byte_past_band(std::string_view row, bool first_row) {
+  int at = first_row ? kFirstRowIndent : 0;
+  for (size_t i = 0; i < row.size(); ++i) {
+    switch (static_cast<uint8_t>(row[i])) {
+      case kBell: break;
+      case kBackspace: at = std::max(at - 1, 0); break;
+      case kTab: at += kTabSpaces; break;
+      case kCarriageReturn: at = 0; break;
+      default: ++at; break;
+    }
+    if (at > kBandColumns) return i;
+  }
+  return std::string_view::npos;
+}
+
+int band_width_of(uint8_t byte) { return byte == kTab ? kTabSpaces : byte == kBell ? 0 : 1; }
+
+// Folds a line that is wider than the band at its spaces, greedily, and appends the rows
+// to body, joined by line feeds. Continuation rows repeat the line's leading indentation.
+// Fails, appending nothing, when the line overstrikes (backspace, carriage return), when
+// a row has no space to break at before the edge, or when a row would hold only "%".
+enum class Fold { done, impossible, separator };
+
+Fold fold_line(std::string_view row, bool first_row, std::string& body, int& rows) {
+  if (row.find_first_of("\b\r") != std::string_view::npos) return Fold::impossible;
+  const size_t indent_end = std::min(row.find_first_not_of(" \t"), row.size());
+  std::string_view indent = row.substr(0, indent_end);
+  int indent_width = 0;
+  for (char c : indent) indent_width += band_width_of(static_cast<uint8_t>(c));
+  // An indentation that leaves no room is not repeated.
+  if (indent_width > kBandColumns / 2) indent = {}, indent_width = 0;
+
+  const size_t body_before = body.size();
+  const int rows_before = rows;
+  size_t start = 0;
+  bool continuation = false;
+  while (start < row.size()) {
+    int column = continuation ? indent_width : (first_row ? kFirstRowIndent : 0);
+    size_t last_space = std::string_view::npos;
+    size_t i = start;
+    for (; i < row.size(); ++i) {
+      const uint8_t c = static_cast<uint8_t>(row[i]);
+      if (c == ' ' && i > start && i >= indent_end) last_space = i;
+      column += band_width_of(c);
+      if (column > kBandColumns) break;
+    }
+    std::string_view piece = row.substr(start, i == row.size() ? row.npos : last_space - start);
+    if (i < row.size() && last_space == std::string_view::npos) {
+      body.resize(body_before);
+      rows = rows_before;
+      return Fold::impossible;
+    }
+    while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+    if ((!continuation || indent.empty()) && piece == "%") {
+      body.resize(body_before);
+      rows = rows_before;
+      return Fold::separator;
+    }
+    if (rows > 0) body += '\n';
+    if (continuation) body += indent;
+    body += piece;
+    ++rows;
+    if (i == row.size()) break;
+    start = last_space;
+    while (start < row.size() && row[start] == ' ') ++start;
+    continuation = true;
+  }
+  return Fold::done;
+}
+
+// One quotation being converted: its body so far and what was found wrong with it.
+struct Draft {
+  int input = 0;
+  int first_line = 0;
+  std::string body;
+  int rows = 0;  // lines in body so far
+  bool folded = false;
+  std::vector<BuildProblem> problems;
 };
 
-bool only_spaces(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+class Converter {
+ public:
+  Converter(const BuildOptions& options, BuildResult& result) : options_(options), result_(result) {}
 
-// Greedy folding at the last space before the band's edge; a word wider than the band
-// is cut where it reaches the edge.
-std::vector<std::string> fold_line(const std::string& line, bool first_row) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  bool first = first_row;
-  for (;;) {
-    std::string_view rest = std::string_view(line).substr(start);
-    LineReach reach = measure_line(rest, first);
-    if (reach.fits) {
-      pieces.emplace_back(rest);
-      return pieces;
-    }
-    size_t edge = std::max<size_t>(reach.first_over, 1);
-    size_t space = rest.substr(0, edge + 1).find_last_of(' ');
-    size_t cut = space != std::string_view::npos && space > 0 && !only_spaces(rest.substr(0, space)) ? space : edge;
-    std::string piece(rest.substr(0, cut));
-    while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-    pieces.push_back(piece);
-    start += cut;
-    while (start < line.size() && line[start] == ' ') ++start;
-    if (start >= line.size()) return pieces;
-    first = false;
-  }
-}
+  void convert_text(int input, std::string_view text);
+  void finish();
 
-void check_widths(const std::vector<ConvertedLine>& lines, bool wrap, std::vector<BuildProblem>& problems,
-                  std::vector<std::string>& body_lines) {
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const ConvertedLine& line = lines[i];
-    const bool first_row = i == 0;
-    LineReach reach = measure_line(line.bytes, first_row);
-    if (reach.fits) {
-      body_lines.push_back(line.bytes);
-      continue;
-    }
-    if (!wrap) {
-      int band = kBandColumns - (first_row ? kFirstRowIndent : 0);
-      problems.push_back({line.number, line.columns[reach.first_over],
-                          "line is wider than the band (" + std::to_string(band) + " columns on a quotation's " +
-                              (first_row ? "first line" : "later lines") + ")"});
-      continue;
-    }
-    for (std::string& piece : fold_line(line.bytes, first_row)) {
-      if (piece == "%") {
-        problems.push_back({line.number, 0, "folding would leave a line that holds only %"});
-        return;
+ private:
+  void add_line(int input, int number, std::string_view line);
+  void convert_characters(std::string_view line, BuildProblem where);
+  void end_quotation();
+
+  const BuildOptions& options_;
+  BuildResult& result_;
+  Draft draft_;
+  bool in_quotation_ = false;
+  // The current line in code page 437, and the text column each byte came from.
+  std::string row_;
+  std::vector<int> columns_;
+  std::vector<NumberingCandidate> candidates_;
+  std::vector<Draft> accepted_;
+};
+
+void Converter::convert_characters(std::string_view line, BuildProblem where) {
+  row_.clear();
+  columns_.clear();
+  int column = 1;
+  for (size_t at = 0; at < line.size();) {
+    const uint8_t lead = static_cast<uint8_t>(line[at]);
+    CharacterConversion conversion;
+    char32_t character = lead;
+    if (lead >= 0x20 && lead < 0x7F) {
+      conversion = {CharacterFate::stored, lead};
+      ++at;
+    } else {
+      const DecodedCharacter d = decode_utf8(line, at);
+      at += static_cast<size_t>(d.length);
+      character = d.code_point;
+      conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{CharacterFate::no_form, 0};
+      if (conversion.fate != CharacterFate::stored) {
+        if (options_.replace) {
+          ++result_.replaced;
+        } else {
+          BuildProblem p = where;
+          p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
+          p.column = column;
+          p.character = character;
+          draft_.problems.push_back(p);
+        }
+        // In its place, so that the line's width is still measured right.
+        conversion.byte = '?';
       }
-      body_lines.push_back(std::move(piece));
     }
+    const int next = text_column_after(column, conversion.byte);
+    if (conversion.byte == kTab && options_.expand_tabs) {
+      for (int c = column; c < next; ++c) {
+        row_ += ' ';
+        columns_.push_back(column);
+      }
+    } else {
+      row_ += static_cast<char>(conversion.byte);
+      columns_.push_back(column);
+    }
+    column = next;
   }
 }
 
-std::string join_lines(const std::vector<std::string>& lines) {
-  std::string body;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) body += '\n';
-    body += lines[i];
+void Converter::add_line(int input, int number, std::string_view line) {
+  if (!in_quotation_) {
+    draft_ = Draft{input, number, {}, 0, false, {}};
+    in_quotation_ = true;
   }
-  return body;
+  BuildProblem where;
+  where.input = input;
+  where.line = number;
+  convert_characters(line, where);
+  const bool first_row = draft_.rows == 0;
+  const size_t over = first_byte_past_band(row_, first_row);
+  if (over != std::string_view::npos && options_.wrap) {
+    const Fold fold = fold_line(row_, first_row, draft_.body, draft_.rows);
+    if (fold == Fold::done) {
+      ++result_.folded_lines;
+      draft_.folded = true;
+      return;
+    }
+    if (fold == Fold::separator) {
+      where.kind = ProblemKind::folds_to_separator;
+      draft_.problems.push_back(where);
+      return;
+    }
+  }
+  if (over != std::string_view::npos) {
+    where.kind = ProblemKind::too_wide;
+    where.column = columns_[over];
+    where.first_row = first_row;
+    draft_.problems.push_back(where);
+  }
+  if (draft_.rows > 0) draft_.body += '\n';
+  draft_.body += row_;
+  ++draft_.rows;
+}
+
+void Converter::end_quotation() {
+  if (!in_quotation_) return;
+  in_quotation_ = false;
+  if (draft_.body.size() > static_cast<size_t>(INT16_MAX)) {
+    BuildProblem p;
+    p.kind = ProblemKind::too_long;
+    p.input = draft_.input;
+    p.line = draft_.first_line;
+    p.length = static_cast<int>(draft_.body.size());
+    draft_.problems.push_back(p);
+  }
+  if (draft_.problems.empty() && draft_.body.empty()) return;
+  if (!draft_.problems.empty()) {
+    if (options_.skip) {
+      result_.skipped.push_back(draft_.problems.front());
+    } else {
+      result_.problems.insert(result_.problems.end(), draft_.problems.begin(), draft_.problems.end());
+    }
+    return;
+  }
+  if (draft_.folded) ++result_.folded_quotations;
+  candidates_.push_back({static_cast<int>(draft_.body.size())});
+  accepted_.push_back(std::move(draft_));
+}
+
+bool every_line_ends_in_cr_lf(std::string_view text) {
+  bool any = false;
+  for (const char* p = text.data(), *end = p + text.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
+    if (p == text.data() || p[-1] != '\r') return false;
+    any = true;
+  }
+  return any;
+}
+
+// Lines end in LF, or in CR LF where every line of the text does; elsewhere a CR is part
+// of its line. A line that holds only "%", with or without a CR, separates quotations.
+void Converter::convert_text(int input, std::string_view text) {
+  const bool cr_lf = every_line_ends_in_cr_lf(text);
+  int number = 0;
+  for (size_t start = 0; start < text.size();) {
+    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+    const size_t end = found == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (line == "%" || line == "%\r") {
+      end_quotation();
+      continue;
+    }
+    if (cr_lf) line.remove_suffix(1);
+    add_line(input, number, line);
+  }
+  end_quotation();
+}
+
+void Converter::finish() {
+  const Numbering numbering = number_quotations(candidates_, options_.fit_headers, kMaxEntries);
+  result_.renumbered = numbering.moved;
+  for (size_t i = 0; i < accepted_.size(); ++i) {
+    if (numbering.number[i] > 0) continue;
+    BuildProblem p;
+    p.input = accepted_[i].input;
+    p.line = accepted_[i].first_line;
+    p.number = -numbering.number[i];
+    p.length = static_cast<int>(accepted_[i].body.size());
+    p.kind = p.number > kMaxEntries ? ProblemKind::too_many : ProblemKind::header_too_small;
+    (options_.skip ? result_.skipped : result_.problems).push_back(p);
+  }
+  if (!result_.problems.empty()) return;
+  result_.stored.resize(static_cast<size_t>(numbering.stored));
+  for (size_t i = 0; i < accepted_.size(); ++i) {
+    if (numbering.number[i] <= 0) continue;
+    StoredQuotation& q = result_.stored[static_cast<size_t>(numbering.number[i] - 1)];
+    q.number = numbering.number[i];
+    q.body = std::move(accepted_[i].body);
+  }
 }
 
 }  // namespace
 
+std::string describe(const BuildProblem& p) {
+  switch (p.kind) {
+    case ProblemKind::invalid_utf8: return "not valid UTF-8";
+    case ProblemKind::no_form: return "character " + code_point_name(p.character) + " has no code page 437 form";
+    case ProblemKind::control_glyph:
+      return "character " + code_point_name(p.character) +
+             " is the glyph of a byte that acts as a control on the screen";
+    case ProblemKind::bare_control:
+      return "control character " + code_point_name(p.character) +
+             " has no place in a quotation (write the glyph it should show)";
+    case ProblemKind::too_wide:
+      return p.first_row ? "line is wider than the band (79 columns on a quotation's first line)"
+                           : "line is wider than the band (80 columns on a quotation's later lines)";
+    case ProblemKind::folds_to_separator: return "folding would leave a line that holds only %";
+    case ProblemKind::too_long:
+      return "quotation of " + std::to_string(p.length) + " bytes is longer than 32767 bytes";
+    case ProblemKind::header_too_small:
+      return "quotation " + std::to_string(p.number) + " of " + std::to_string(p.length) +
+             " bytes does not fit a record header (number, space and length in 8 characters)";
+    case ProblemKind::too_many: return "more than 16384 quotations";
+  }
+  return {};
+}
+
 // Every record fits below 2 GiB, so a quote file cannot outgrow its 32-bit offsets.
 static_assert(int64_t{kMaxEntries} * (kHeaderBytes + INT16_MAX) < INT32_MAX);
 
-BuildResult convert_quotations(std::string_view text, const BuildOptions& options) {
+BuildResult convert_quotations(const std::vector<std::string_view>& texts, const BuildOptions& options) {
   BuildResult result;
-  QuotationConverter converter(options, result.replaced);
-  for (const TextQuotation& quotation : split_quotations(text)) {
-    std::vector<BuildProblem> problems;
-    std::vector<ConvertedLine> lines;
-    for (const TextLine& line : quotation.lines) lines.push_back(converter.convert_line(line, problems));
-    std::vector<std::string> body_lines;
-    if (problems.empty()) check_widths(lines, options.wrap, problems, body_lines);
-    std::string body = join_lines(body_lines);
-    const int first_line = quotation.lines.front().number;
-    if (problems.empty() && body.empty()) continue;
+  Converter converter(options, result);
+  for (size_t i = 0; i < texts.size(); ++i) converter.convert_text(static_cast<int>(i), texts[i]);
+  converter.finish();
+  return result;
+}
 
-    const int number = static_cast<int>(result.stored.size()) + 1;
-    if (problems.empty() && number > kMaxEntries) {
-      problems.push_back({first_line, 0, "more than " + std::to_string(kMaxEntries) + " quotations"});
-    } else if (problems.empty() && body.size() > static_cast<size_t>(INT16_MAX)) {
-      problems.push_back({first_line, 0, "quotation is longer than 32767 bytes"});
-    } else if (problems.empty() && !format_header_text(number, static_cast<int>(body.size()))) {
-      problems.push_back({first_line, 0,
-                          "quotation " + std::to_string(number) + " of " + std::to_string(body.size()) +
-                              " bytes does not fit a record header (number, space and length in 8 characters)"});
-    }
-    if (problems.empty()) {
-      result.stored.push_back({number, std::move(body)});
-    } else if (options.skip) {
-      result.skipped.push_back(problems.front());
+bool looks_binary(std::string_view text) {
+  constexpr size_t kLookedAt = 65536;
+  text = text.substr(0, kLookedAt);
+  size_t bad = 0;
+  for (size_t at = 0; at < text.size();) {
+    const uint8_t b = static_cast<uint8_t>(text[at]);
+    if (b == 0) {
+      ++bad, ++at;
+    } else if (b < 0x80) {
+      ++at;
     } else {
-      result.problems.insert(result.problems.end(), problems.begin(), problems.end());
+      const DecodedCharacter d = decode_utf8(text, at);
+      bad += !d.valid;
+      at += static_cast<size_t>(d.length);
     }
   }
-  return result;
+  return bad * 8 > text.size();
 }

@@ -5,16 +5,41 @@
 #include <vector>
 
 struct BuildOptions {
-  bool wrap = false;     // fold lines that are too wide at word boundaries
-  bool replace = false;  // put "?" for characters that cannot be shown
-  bool skip = false;     // leave out quotations that cannot be stored, naming each
+  bool wrap = false;         // fold lines that are too wide at spaces, keeping their indentation
+  bool replace = false;      // put "?" for characters that cannot be shown
+  bool skip = false;         // leave out quotations that cannot be stored, naming each
+  bool expand_tabs = false;  // lay tabs out at 8-column stops, as the text was written
+  bool fit_headers = false;  // number the quotations so that every record header fits
 };
 
-struct BuildProblem {
-  int line = 0;
-  int column = 0;  // in characters, from 1; 0 when the problem is the whole quotation
-  std::string reason;
+enum class ProblemKind {
+  invalid_utf8,
+  no_form,         // code page 437 has no such character
+  control_glyph,   // the glyph of a byte that acts on the screen (7, 8, 9, 10, 13)
+  bare_control,    // a control character other than U+0000, BEL, BS, TAB and CR
+  too_wide,        // a line wider than the band
+  folds_to_separator,  // folding would leave a line that holds only "%"
+  too_long,        // a body of more than 32,767 bytes
+  header_too_small,    // number, space and length do not fit a record header's 8 characters
+  too_many,        // past the 16,384 entries an index can hold
 };
+inline constexpr int kProblemKinds = 9;
+
+struct BuildProblem {
+  ProblemKind kind = ProblemKind::invalid_utf8;
+  int input = 0;   // which of the texts, from 0
+  int line = 0;    // in that text, from 1
+  // Where the character is shown when the line is displayed with tab stops every 8
+  // columns, from 1; 0 when the problem is the whole quotation.
+  int column = 0;
+  bool first_row = false;   // for too_wide: the line is a quotation's first, after the indent
+  char32_t character = 0;   // for the character kinds
+  int number = 0;           // for header_too_small: the number the quotation would get
+  int length = 0;           // for too_long and header_too_small: the body's bytes
+};
+
+// What is wrong, in words, without the place.
+std::string describe(const BuildProblem& problem);
 
 struct StoredQuotation {
   int number = 0;
@@ -22,14 +47,24 @@ struct StoredQuotation {
 };
 
 struct BuildResult {
-  std::vector<StoredQuotation> stored;
-  // With skip off, any problem refuses the whole build.
+  std::vector<StoredQuotation> stored;  // in number order
+  // With skip off, any problem refuses the whole build: every one found is here.
   std::vector<BuildProblem> problems;
   // With skip on, the first problem of each quotation left out.
   std::vector<BuildProblem> skipped;
-  int replaced = 0;
+  int replaced = 0;          // characters replaced with "?"
+  int folded_lines = 0;      // lines that --wrap folded
+  int folded_quotations = 0;
+  int renumbered = 0;        // quotations that --fit-headers moved out of their order
 };
 
-// Turns the text form of a library into the quotations to store, numbered from 1 in
-// file order. Quotations with an empty body are left out.
-BuildResult convert_quotations(std::string_view text, const BuildOptions& options);
+// Turns the text form of a library, one or more texts taken in order, into the
+// quotations to store, numbered from 1. Quotations with an empty body are left out.
+BuildResult convert_quotations(const std::vector<std::string_view>& texts, const BuildOptions& options);
+inline BuildResult convert_quotations(std::string_view text, const BuildOptions& options) {
+  return convert_quotations(std::vector<std::string_view>{text}, options);
+}
+
+// Whether text is plainly not a text file: it holds NUL bytes or bytes that are not
+// UTF-8 in more than one of every 8 of its first 64 KiB.
+bool looks_binary(std::string_view text);

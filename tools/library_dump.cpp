@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tools/entry_reader.h"
-#include "tools/text_conversion.h"
+#include "tools/library_show.h"
 
 DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
   OpenLibrary files;
@@ -21,14 +21,7 @@ DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FI
       damaged = true;
       continue;
     }
-    text.clear();
-    for (char b : r.body) {
-      if (b == '\n') {
-        text += '\n';
-      } else {
-        append_text_form(text, static_cast<uint8_t>(b));
-      }
-    }
+    text = body_text(r.body);
     text += "\n%\n";
     std::fwrite(text.data(), 1, text.size(), out);
   }

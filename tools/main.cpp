@@ -1,15 +1,25 @@
 // veltis21-lib: builds, checks and dumps the quote libraries that veltis21 shows.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "library/library_format.h"
 #include "tools/library_build.h"
 #include "tools/library_check.h"
 #include "tools/library_dump.h"
+#include "tools/library_show.h"
 #include "tools/library_writer.h"
+#include "tools/output_paths.h"
 
 namespace {
 
@@ -18,24 +28,40 @@ constexpr int kRefused = 1;
 constexpr int kUsageOrFile = 2;
 
 constexpr char kHelp[] =
-    "Usage: veltis21-lib build [--wrap] [--replace] [--skip] QUOTES.txt OUT.quo OUT.idx\n"
+    "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"
     "       veltis21-lib check QUOTE INDEX\n"
     "       veltis21-lib dump QUOTE INDEX\n"
+    "       veltis21-lib show QUOTE INDEX N\n"
+    "       veltis21-lib find QUOTE INDEX TEXT\n"
     "       veltis21-lib --help | --version\n"
     "\n"
     "Builds, checks and dumps the quote libraries that veltis21 shows.\n"
     "\n"
     "build  reads quotations separated by lines that hold only \"%\" (UTF-8, with LF or\n"
-    "       CR LF line ends; - reads standard input), converts them to code page 437,\n"
-    "       numbers them 1, 2, 3, ... and writes the quote file and its index. Anything\n"
-    "       it cannot store is named by line and column, and nothing is written.\n"
-    "  -w, --wrap     fold lines wider than the band at word boundaries\n"
-    "  -r, --replace  put \"?\" for each character that cannot be shown\n"
-    "  -s, --skip     leave out the quotations that cannot be stored, naming each\n"
+    "       CR LF line ends) from each text in turn (- reads standard input), converts\n"
+    "       them to code page 437, numbers them 1, 2, 3, ... and writes the quote file\n"
+    "       and its index. Every problem is named by file, line and column (as shown\n"
+    "       with tab stops every 8 columns), and nothing is written.\n"
+    "  -t, --expand-tabs  lay tabs out at 8-column stops, as the text was written\n"
+    "                     (without it a tab is 8 spaces wherever it falls)\n"
+    "  -w, --wrap         fold lines wider than the band at spaces, keeping their\n"
+    "                     indentation; a line with no space to fold at stays a problem\n"
+    "  -r, --replace      put \"?\" for each character that cannot be shown\n"
+    "  -f, --fit-headers  number the quotations so that every record header fits:\n"
+    "                     a long quotation moves ahead only as far as it must\n"
+    "  -s, --skip         leave out the quotations that cannot be stored, naming each\n"
     "check  follows every index entry, reports each damage found and, as warnings,\n"
     "       lines wider than the band; ends with a summary line\n"
     "dump   writes the quotations back as text, UTF-8, in index order; the build of a\n"
     "       dump gives both files again, byte for byte\n"
+    "show   writes entry N (from 1, in index order) as text, after its quote number\n"
+    "find   lists the entries whose text holds TEXT, letters in either case\n"
+    "\n"
+    "Limits: at most 16,384 quotations; a record header holds the number, a space and\n"
+    "the length in 8 characters (from quotation 1,000 on a body must be shorter than\n"
+    "1,000 bytes, from 10,000 on shorter than 100); a body holds at most 32,767 bytes;\n"
+    "a line is at most 79 columns wide on a quotation's first line and 80 on the\n"
+    "others; every character must have a code page 437 form.\n"
     "\n"
     "In the text, the control characters BEL, BS, TAB and CR stand for themselves and\n"
     "act on the screen; U+0000 stands for byte 0; every other character is shown as\n"
@@ -43,36 +69,130 @@ constexpr char kHelp[] =
     "\n"
     "Exit status:\n"
     "  0  success; for check, the library is sound\n"
-    "  1  build refused its input, check found damage, or dump left damaged entries out\n"
+    "  1  build refused its input, check found damage, dump left damaged entries out,\n"
+    "     or show and find found nothing\n"
     "  2  a usage error, or a file that cannot be read or written\n";
+
+// At most this many problems are listed; the rest are counted.
+constexpr size_t kListedProblems = 20;
+
+// The largest text a library can come from: 16,384 bodies of 32,767 bytes, each byte
+// at most 3 bytes of UTF-8 (or a CR LF), with a separator line each.
+constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (3 * (INT16_MAX + 1) + 3);
 
 int usage_error(const char* message) {
   std::fprintf(stderr, "veltis21-lib: %s\nTry 'veltis21-lib --help'.\n", message);
   return kUsageOrFile;
 }
 
-bool read_whole(const char* path, std::string& bytes) {
-  std::FILE* f = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  bool ok = !std::ferror(f);
-  if (f != stdin) std::fclose(f);
+struct InputText {
+  std::string name;  // as given; "-" is standard input
+  std::string bytes;
+};
+
+std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : name; }
+
+// Reads a whole text, deciding from its first 64 KiB whether it is text at all, and
+// stopping at the largest text that a library can be built from.
+bool read_text(InputText& input, std::string& error) {
+  const bool standard_input = input.name == "-";
+  const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = shown_name(input.name) + ": cannot be read: " + std::strerror(EISDIR);
+    if (!standard_input) close(fd);
+    return false;
+  }
+  constexpr size_t kChunk = 1 << 20;
+  bool judged = false;
+  bool ok = true;
+  for (;;) {
+    const size_t held = input.bytes.size();
+    input.bytes.resize(held + kChunk);
+    const ssize_t n = read(fd, input.bytes.data() + held, kChunk);
+    input.bytes.resize(held + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (!judged && (n == 0 || input.bytes.size() >= 65536)) {
+      judged = true;
+      if (looks_binary(input.bytes)) {
+        error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written";
+        ok = false;
+        break;
+      }
+    }
+    if (n == 0) break;
+    if (static_cast<int64_t>(input.bytes.size()) > kMaxTextBytes) {
+      error = shown_name(input.name) + ": longer than the largest text a library can hold (" +
+              std::to_string(kMaxTextBytes) + " bytes); nothing written";
+      ok = false;
+      break;
+    }
+  }
+  if (!standard_input) close(fd);
   return ok;
 }
 
-void print_problem(const char* input, const BuildProblem& p, const char* prefix) {
+void print_problem(const std::vector<InputText>& inputs, const BuildProblem& p, const char* prefix) {
+  const std::string name = shown_name(inputs[static_cast<size_t>(p.input)].name);
   if (p.column > 0) {
-    std::fprintf(stderr, "veltis21-lib: %s:%d:%d: %s%s\n", input, p.line, p.column, prefix, p.reason.c_str());
+    std::fprintf(stderr, "veltis21-lib: %s:%d:%d: %s%s\n", name.c_str(), p.line, p.column, prefix, describe(p).c_str());
   } else {
-    std::fprintf(stderr, "veltis21-lib: %s:%d: %s%s\n", input, p.line, prefix, p.reason.c_str());
+    std::fprintf(stderr, "veltis21-lib: %s:%d: %s%s\n", name.c_str(), p.line, prefix, describe(p).c_str());
   }
+}
+
+void print_problems(const std::vector<InputText>& inputs, const std::vector<BuildProblem>& problems,
+                    const char* prefix) {
+  for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i) print_problem(inputs, problems[i], prefix);
+  if (problems.size() > kListedProblems)
+    std::fprintf(stderr, "veltis21-lib: ... and %zu more\n", problems.size() - kListedProblems);
+}
+
+const char* plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+// The summary of a refusal: how many problems of each kind, and what lets each through.
+void print_way_out(const std::vector<BuildProblem>& problems) {
+  size_t characters = 0, wide = 0, headers = 0;
+  for (const BuildProblem& p : problems) {
+    switch (p.kind) {
+      case ProblemKind::invalid_utf8:
+      case ProblemKind::no_form:
+      case ProblemKind::control_glyph:
+      case ProblemKind::bare_control: ++characters; break;
+      case ProblemKind::too_wide: ++wide; break;
+      case ProblemKind::header_too_small: ++headers; break;
+      case ProblemKind::folds_to_separator:
+      case ProblemKind::too_long:
+      case ProblemKind::too_many: break;  // only --skip lets these through
+    }
+  }
+  if (characters > 0)
+    std::fprintf(stderr, "veltis21-lib: %zu %s that cannot be shown: --replace puts \"?\" in their place\n",
+                 characters, plural(characters, "character", "characters"));
+  if (wide > 0)
+    std::fprintf(stderr,
+                 "veltis21-lib: %zu %s wider than the band: --wrap folds them at spaces; --expand-tabs lays "
+                 "tabs out at their stops\n",
+                 wide, plural(wide, "line", "lines"));
+  if (headers > 0)
+    std::fprintf(stderr, "veltis21-lib: %zu %s whose number and length do not fit a record header: --fit-headers "
+                 "numbers the quotations so that they fit\n",
+                 headers, plural(headers, "quotation", "quotations"));
+  std::fprintf(stderr, "veltis21-lib: --skip leaves out every quotation that cannot be stored\n");
 }
 
 int run_build(const std::vector<std::string_view>& words) {
   BuildOptions options;
-  std::vector<const char*> paths;
+  std::vector<std::string> paths;
   for (std::string_view w : words) {
     if (w == "-w" || w == "--wrap") {
       options.wrap = true;
@@ -80,43 +200,85 @@ int run_build(const std::vector<std::string_view>& words) {
       options.replace = true;
     } else if (w == "-s" || w == "--skip") {
       options.skip = true;
+    } else if (w == "-t" || w == "--expand-tabs") {
+      options.expand_tabs = true;
+    } else if (w == "-f" || w == "--fit-headers") {
+      options.fit_headers = true;
     } else if (w.size() > 1 && w[0] == '-') {
       return usage_error(("unknown option for build: " + std::string(w)).c_str());
     } else {
-      paths.push_back(w.data());
+      paths.emplace_back(w);
     }
   }
-  if (paths.size() != 3) return usage_error("build needs QUOTES.txt OUT.quo OUT.idx");
-  const char* input = paths[0];
-  std::string text;
-  if (!read_whole(input, text)) {
-    std::fprintf(stderr, "veltis21-lib: %s: cannot be read: %s\n", input, std::strerror(errno));
+  if (paths.size() < 3) return usage_error("build needs QUOTES.txt... OUT.quo OUT.idx");
+  const std::string quote_path = paths[paths.size() - 2], index_path = paths.back();
+  paths.resize(paths.size() - 2);
+  if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once");
+  const std::string conflict = output_conflict(paths, quote_path, index_path);
+  if (!conflict.empty()) {
+    std::fprintf(stderr, "veltis21-lib: %s\n", conflict.c_str());
     return kUsageOrFile;
   }
-  BuildResult result = convert_quotations(text, options);
-  for (const BuildProblem& p : result.problems) print_problem(input, p, "");
-  for (const BuildProblem& p : result.skipped) print_problem(input, p, "quotation left out: ");
+  std::vector<InputText> inputs(paths.size());
+  std::vector<std::string_view> texts;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    inputs[i].name = paths[i];
+    std::string error;
+    if (!read_text(inputs[i], error)) {
+      std::fprintf(stderr, "veltis21-lib: %s\n", error.c_str());
+      return error.find("cannot be read") != std::string::npos ? kUsageOrFile : kRefused;
+    }
+    texts.emplace_back(inputs[i].bytes);
+  }
+  const std::string all = paths.size() == 1 ? shown_name(paths[0]) : std::to_string(paths.size()) + " texts";
+  BuildResult result = convert_quotations(texts, options);
+  print_problems(inputs, result.problems, "");
+  print_problems(inputs, result.skipped, "quotation left out: ");
   if (!result.skipped.empty())
-    std::fprintf(stderr, "veltis21-lib: %s: %zu %s left out\n", input, result.skipped.size(),
-                 result.skipped.size() == 1 ? "quotation" : "quotations");
+    std::fprintf(stderr, "veltis21-lib: %s: %zu %s left out\n", all.c_str(), result.skipped.size(),
+                 plural(result.skipped.size(), "quotation", "quotations"));
   if (result.replaced > 0)
-    std::fprintf(stderr, "veltis21-lib: %s: %d %s replaced with ?\n", input, result.replaced,
+    std::fprintf(stderr, "veltis21-lib: %s: %d %s replaced with ?\n", all.c_str(), result.replaced,
                  result.replaced == 1 ? "character" : "characters");
+  if (result.folded_lines > 0)
+    std::fprintf(stderr, "veltis21-lib: %s: %d %s folded in %d %s\n", all.c_str(), result.folded_lines,
+                 result.folded_lines == 1 ? "line" : "lines", result.folded_quotations,
+                 result.folded_quotations == 1 ? "quotation" : "quotations");
+  if (result.renumbered > 0)
+    std::fprintf(stderr, "veltis21-lib: %s: %d %s numbered ahead of their place so that their headers fit\n",
+                 all.c_str(), result.renumbered, result.renumbered == 1 ? "quotation" : "quotations");
   if (!result.problems.empty()) {
-    std::fprintf(stderr, "veltis21-lib: %s: %zu %s; nothing written\n", input, result.problems.size(),
-                 result.problems.size() == 1 ? "problem" : "problems");
+    std::fprintf(stderr, "veltis21-lib: %s: %zu %s; nothing written\n", all.c_str(), result.problems.size(),
+                 plural(result.problems.size(), "problem", "problems"));
+    print_way_out(result.problems);
     return kRefused;
   }
   if (result.stored.empty()) {
-    std::fprintf(stderr, "veltis21-lib: %s: no quotation to store; nothing written\n", input);
+    std::fprintf(stderr, "veltis21-lib: %s: no quotation to store; nothing written\n", all.c_str());
     return kRefused;
   }
   std::string error;
-  if (!write_library(make_library_image(result.stored), paths[1], paths[2], error)) {
+  if (!write_library(make_library_image(result.stored), quote_path, index_path, error)) {
     std::fprintf(stderr, "veltis21-lib: %s\n", error.c_str());
     return kUsageOrFile;
   }
   return kSuccess;
+}
+
+int run_show(const std::vector<std::string_view>& words) {
+  if (words.size() != 3) return usage_error("show needs QUOTE INDEX N");
+  char* end = nullptr;
+  const long n = std::strtol(std::string(words[2]).c_str(), &end, 10);
+  if (words[2].empty() || *end != '\0') return usage_error("show needs an entry number N");
+  const ShowVerdict verdict = show_entry(words[0].data(), words[1].data(), static_cast<int>(std::clamp(n, -1L, 99999L)),
+                                         stdout, stderr);
+  return verdict == ShowVerdict::shown ? kSuccess : verdict == ShowVerdict::unreadable ? kUsageOrFile : kRefused;
+}
+
+int run_find(const std::vector<std::string_view>& words) {
+  if (words.size() != 3) return usage_error("find needs QUOTE INDEX TEXT");
+  const ShowVerdict verdict = find_entries(words[0].data(), words[1].data(), words[2], stdout, stderr);
+  return verdict == ShowVerdict::shown ? kSuccess : verdict == ShowVerdict::unreadable ? kUsageOrFile : kRefused;
 }
 
 int run_check(const std::vector<std::string_view>& words) {
@@ -161,5 +323,7 @@ int main(int argc, char** argv) {
   if (command == "build") return run_build(words);
   if (command == "check") return run_check(words);
   if (command == "dump") return run_dump(words);
+  if (command == "show") return run_show(words);
+  if (command == "find") return run_find(words);
   return usage_error(("unknown command: " + std::string(command)).c_str());
 }

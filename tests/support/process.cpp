@@ -14,10 +14,9 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-[[noreturn]] void exec_child(const std::vector<std::string>& argv, const ProcessOptions& options, int out[2],
-                             int err[2]) {
-  int null = open("/dev/null", O_RDONLY);
-  dup2(null, 0);
+[[noreturn]] void exec_child(const std::vector<std::string>& argv, const ProcessOptions& options, int in,
+                             int out[2], int err[2]) {
+  dup2(in >= 0 ? in : open("/dev/null", O_RDONLY), 0);
   switch (options.out) {
     case StandardOutput::captured:
       dup2(out[1], 1);
@@ -59,14 +58,26 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     close(out[0]);
     out[0] = -1;
   }
+  int in = -1;
+  if (!options.input.empty()) {
+    int fds[2];
+    if (pipe(fds) != 0 || write(fds[1], options.input.data(), options.input.size()) !=
+                              static_cast<ssize_t>(options.input.size())) {
+      ADD_FAILURE() << "cannot feed standard input: " << std::strerror(errno);
+      return {};
+    }
+    close(fds[1]);
+    in = fds[0];
+  }
   pid_t child = fork();
   if (child < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
-    for (int fd : {out[0], out[1], err[0], err[1]})
+    for (int fd : {in, out[0], out[1], err[0], err[1]})
       if (fd >= 0) close(fd);
     return {};
   }
-  if (child == 0) exec_child(argv, options, out, err);
+  if (child == 0) exec_child(argv, options, in, out, err);
+  if (in >= 0) close(in);
   close(out[1]);
   close(err[1]);
   ProcessResult result;

@@ -22,12 +22,13 @@ struct ProcessOptions {
   StandardOutput out = StandardOutput::captured;
   // Drop root's rights first (to user nobody), so that file permissions hold.
   bool as_nobody = false;
+  // Standard input: these bytes (at most a pipe's 64 KiB), or /dev/null when empty.
+  std::string input;
 };
 
 // Replaces the calling (child) process with argv[0]; ends it with status 127 when that
 // cannot be run.
 [[noreturn]] void exec_or_exit(const std::vector<std::string>& argv);
 
-// Runs argv[0] with standard error captured through a pipe and standard input from
-// /dev/null.
+// Runs argv[0] with standard error captured through a pipe.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -1,0 +1,60 @@
+#include "tools/output_paths.h"
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat info {};
+  const int status = path == "-" ? fstat(STDIN_FILENO, &info) : stat(path.c_str(), &info);
+  if (status != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// The path with its folder resolved: two names of a file that does not exist yet are
+// one file when this is the same.
+std::string resolved(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  char buffer[PATH_MAX];
+  if (realpath(folder.c_str(), buffer) == nullptr) return path;
+  return std::string(buffer) + "/" + name;
+}
+
+bool one_file(const std::string& a, const std::string& b) {
+  const std::optional<FileIdentity> ia = identity_of(a), ib = identity_of(b);
+  if (ia && ib) return *ia == *ib;
+  if (ia || ib) return false;
+  return resolved(a) == resolved(b);
+}
+
+}  // namespace
+
+std::string output_conflict(const std::vector<std::string>& inputs, const std::string& quote_path,
+                            const std::string& index_path) {
+  for (const std::string& output : {quote_path, index_path}) {
+    const std::optional<FileIdentity> out = identity_of(output);
+    if (!out) continue;
+    for (const std::string& input : inputs) {
+      if (identity_of(input) != out) continue;
+      const std::string what = input == "-" ? "standard input" : "the input " + input;
+      return output + " is the same file as " + what + "; nothing written";
+    }
+  }
+  if (one_file(quote_path, index_path))
+    return quote_path + " and " + index_path + " are one file; the quote file and the index file must be two";
+  return {};
+}
