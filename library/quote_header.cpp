@@ -1,5 +1,7 @@
 #include "library/quote_header.h"
 
+#include <charconv>
+
 #include "library/library_format.h"
 
 namespace {
@@ -59,8 +61,14 @@ HeaderParse parse_header(std::string_view text, QuoteHeader start) {
 
 std::optional<std::string> format_header_text(int number, int length) {
   if (number < 0 || length < 0 || number > INT16_MAX || length > INT16_MAX) return std::nullopt;
-  std::string text = std::to_string(number) + " " + std::to_string(length);
-  if (text.size() > static_cast<size_t>(kHeaderTextBytes)) return std::nullopt;
-  text.resize(kHeaderTextBytes, ' ');
-  return text;
+  // Two 16-bit numbers and a space take at most 11 characters.
+  char text[12];
+  char* end = std::to_chars(text, text + sizeof text, number).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, text + sizeof text, length).ptr;
+  const size_t used = static_cast<size_t>(end - text);
+  if (used > static_cast<size_t>(kHeaderTextBytes)) return std::nullopt;
+  std::string padded(text, used);
+  padded.resize(kHeaderTextBytes, ' ');
+  return padded;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "library/library_format.h"
@@ -44,25 +45,6 @@ int text_column_after(int column, uint8_t byte) {
     case kBell: return column;
     default: return column + 1;
   }
-}
-
-// How far a body line reaches across the band as the screen draws it: the first row
-// after the one-column indent, a tab as 8 columns wherever it falls, a backspace one
-// back (not past the row's start), a carriage return back to the start, a bell none.
-// Returns the index of the first byte past the band's edge, or npos.
-size_t first_byte_past_band(std::string_view row, bool first_row) {
-  int at = first_row ? kFirstRowIndent : 0;
-  for (size_t i = 0; i < row.size(); ++i) {
-    switch (static_cast<uint8_t>(row[i])) {
-      case kBell: break;
-      case kBackspace: at = std::max(at - 1, 0); break;
-      case kTab: at += kTabSpaces; break;
-      case kCarriageReturn: at = 0; break;
-      default: ++at; break;
-    }
-    if (at > kBandColumns) return i;
-  }
-  return std::string_view::npos;
 }
 
 int band_width_of(uint8_t byte) { return byte == kTab ? kTabSpaces : byte == kBell ? 0 : 1; }
@@ -139,76 +121,152 @@ class Converter {
 
  private:
   void add_line(int input, int number, std::string_view line);
-  void convert_characters(std::string_view line, BuildProblem where);
+  bool convert_characters(std::string_view line, BuildProblem where, bool first_row, std::string& out,
+                          std::vector<int>* columns);
   void end_quotation();
 
   const BuildOptions& options_;
   BuildResult& result_;
   Draft draft_;
   bool in_quotation_ = false;
-  // The current line in code page 437, and the text column each byte came from.
+  // A line to fold, and the text column each byte of a line came from.
   std::string row_;
   std::vector<int> columns_;
   std::vector<NumberingCandidate> candidates_;
-  std::vector<Draft> accepted_;
+  // The quotations that passed, their bodies end to end in result_.bodies.
+  struct Accepted {
+    int input;
+    int first_line;
+    size_t offset;
+    size_t length;
+  };
+  std::vector<Accepted> accepted_;
 };
 
-void Converter::convert_characters(std::string_view line, BuildProblem where) {
-  row_.clear();
-  columns_.clear();
+// Whether all 8 bytes of w are printable ASCII, 0x20 to 0x7E.
+bool all_printable(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  const uint64_t below_space = (w - 0x20 * kOnes) & ~w & kHighs;
+  const uint64_t t = w ^ (0x7F * kOnes);
+  const uint64_t is_delete = (t - kOnes) & ~t & kHighs;
+  return ((w & kHighs) | below_space | is_delete) == 0;
+}
+
+size_t printable_run(std::string_view line, size_t at) {
+  size_t end = at;
+  for (uint64_t w; end + 8 <= line.size(); end += 8) {
+    std::memcpy(&w, line.data() + end, 8);
+    if (!all_printable(w)) break;
+  }
+  while (end < line.size() && static_cast<uint8_t>(line[end]) - 0x20u < 0x5Fu) ++end;
+  return end;
+}
+
+// Where a byte leaves the band's cursor, as the screen draws it: a tab 8 columns on
+// wherever it falls, a backspace one back (not past the row's start), a carriage return
+// back to the start, a bell nowhere.
+int band_column_after(int at, uint8_t byte) {
+  switch (byte) {
+    case kBell: return at;
+    case kBackspace: return std::max(at - 1, 0);
+    case kTab: return at + kTabSpaces;
+    case kCarriageReturn: return 0;
+    default: return at + 1;
+  }
+}
+
+// The index of the first byte of a body line past the band's edge, or npos.
+size_t first_byte_past_band(std::string_view row, bool first_row) {
+  int at = first_row ? kFirstRowIndent : 0;
+  for (size_t i = 0; i < row.size(); ++i) {
+    at = band_column_after(at, static_cast<uint8_t>(row[i]));
+    if (at > kBandColumns) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Appends the line in code page 437 to out, and says whether it stays within the band.
+// When columns is given, it also gets the text column each byte came from: only wanted
+// when a problem must be placed.
+bool Converter::convert_characters(std::string_view line, BuildProblem where, bool first_row, std::string& out,
+                                   std::vector<int>* columns) {
   int column = 1;
+  int band_at = first_row ? kFirstRowIndent : 0;
+  int reach = band_at;
   for (size_t at = 0; at < line.size();) {
-    const uint8_t lead = static_cast<uint8_t>(line[at]);
-    CharacterConversion conversion;
-    char32_t character = lead;
-    if (lead >= 0x20 && lead < 0x7F) {
-      conversion = {CharacterFate::stored, lead};
-      ++at;
-    } else {
-      const DecodedCharacter d = decode_utf8(line, at);
-      at += static_cast<size_t>(d.length);
-      character = d.code_point;
-      conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{CharacterFate::no_form, 0};
-      if (conversion.fate != CharacterFate::stored) {
-        if (options_.replace) {
-          ++result_.replaced;
-        } else {
-          BuildProblem p = where;
-          p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
-          p.column = column;
-          p.character = character;
-          draft_.problems.push_back(p);
-        }
-        // In its place, so that the line's width is still measured right.
-        conversion.byte = '?';
+    // Printable ASCII stands for itself, one column a character.
+    const size_t plain = printable_run(line, at);
+    if (plain > at) {
+      const int n = static_cast<int>(plain - at);
+      out.append(line.data() + at, plain - at);
+      if (columns != nullptr)
+        for (int k = 0; k < n; ++k) columns->push_back(column + k);
+      column += n;
+      band_at += n;
+      reach = std::max(reach, band_at);
+      at = plain;
+      continue;
+    }
+    const DecodedCharacter d = static_cast<uint8_t>(line[at]) < 0x80
+                                   ? DecodedCharacter{static_cast<uint8_t>(line[at]), 1, true}
+                                   : decode_utf8(line, at);
+    at += static_cast<size_t>(d.length);
+    CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
+    if (conversion.fate != CharacterFate::stored) {
+      if (columns != nullptr) {
+        // Counted and reported on the first pass.
+      } else if (options_.replace) {
+        ++result_.replaced;
+      } else {
+        BuildProblem p = where;
+        p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
+        p.column = column;
+        p.character = d.code_point;
+        draft_.problems.push_back(p);
       }
+      // In its place, so that the line's width is still measured right.
+      conversion.byte = '?';
     }
     const int next = text_column_after(column, conversion.byte);
     if (conversion.byte == kTab && options_.expand_tabs) {
-      for (int c = column; c < next; ++c) {
-        row_ += ' ';
-        columns_.push_back(column);
-      }
+      out.append(static_cast<size_t>(next - column), ' ');
+      if (columns != nullptr) columns->insert(columns->end(), static_cast<size_t>(next - column), column);
+      band_at += next - column;
     } else {
-      row_ += static_cast<char>(conversion.byte);
-      columns_.push_back(column);
+      out += static_cast<char>(conversion.byte);
+      if (columns != nullptr) columns->push_back(column);
+      band_at = band_column_after(band_at, conversion.byte);
     }
+    reach = std::max(reach, band_at);
     column = next;
   }
+  return reach <= kBandColumns;
 }
 
 void Converter::add_line(int input, int number, std::string_view line) {
   if (!in_quotation_) {
-    draft_ = Draft{input, number, {}, 0, false, {}};
+    draft_.input = input;
+    draft_.first_line = number;
+    draft_.body.clear();
+    draft_.rows = 0;
+    draft_.folded = false;
+    draft_.problems.clear();
     in_quotation_ = true;
   }
   BuildProblem where;
   where.input = input;
   where.line = number;
-  convert_characters(line, where);
   const bool first_row = draft_.rows == 0;
-  const size_t over = first_byte_past_band(row_, first_row);
-  if (over != std::string_view::npos && options_.wrap) {
+  if (!first_row) draft_.body += '\n';
+  const size_t row_start = draft_.body.size();
+  const bool fits = convert_characters(line, where, first_row, draft_.body, nullptr);
+  ++draft_.rows;
+  if (fits) return;
+  const size_t over = first_byte_past_band(std::string_view(draft_.body).substr(row_start), first_row);
+  if (options_.wrap) {
+    row_.assign(draft_.body, row_start);
+    draft_.body.resize(row_start == 0 ? 0 : row_start - 1);
+    --draft_.rows;
     const Fold fold = fold_line(row_, first_row, draft_.body, draft_.rows);
     if (fold == Fold::done) {
       ++result_.folded_lines;
@@ -220,16 +278,17 @@ void Converter::add_line(int input, int number, std::string_view line) {
       draft_.problems.push_back(where);
       return;
     }
+    if (draft_.rows > 0) draft_.body += '\n';
+    draft_.body += row_;
+    ++draft_.rows;
   }
-  if (over != std::string_view::npos) {
-    where.kind = ProblemKind::too_wide;
-    where.column = columns_[over];
-    where.first_row = first_row;
-    draft_.problems.push_back(where);
-  }
-  if (draft_.rows > 0) draft_.body += '\n';
-  draft_.body += row_;
-  ++draft_.rows;
+  std::string converted;
+  columns_.clear();
+  convert_characters(line, where, first_row, converted, &columns_);
+  where.kind = ProblemKind::too_wide;
+  where.column = columns_[over];
+  where.first_row = first_row;
+  draft_.problems.push_back(where);
 }
 
 void Converter::end_quotation() {
@@ -254,7 +313,8 @@ void Converter::end_quotation() {
   }
   if (draft_.folded) ++result_.folded_quotations;
   candidates_.push_back({static_cast<int>(draft_.body.size())});
-  accepted_.push_back(std::move(draft_));
+  accepted_.push_back({draft_.input, draft_.first_line, result_.bodies.size(), draft_.body.size()});
+  result_.bodies.insert(result_.bodies.end(), draft_.body.begin(), draft_.body.end());
 }
 
 bool every_line_ends_in_cr_lf(std::string_view text) {
@@ -297,7 +357,7 @@ void Converter::finish() {
     p.input = accepted_[i].input;
     p.line = accepted_[i].first_line;
     p.number = -numbering.number[i];
-    p.length = static_cast<int>(accepted_[i].body.size());
+    p.length = static_cast<int>(accepted_[i].length);
     p.kind = p.number > kMaxEntries ? ProblemKind::too_many : ProblemKind::header_too_small;
     (options_.skip ? result_.skipped : result_.problems).push_back(p);
   }
@@ -307,7 +367,7 @@ void Converter::finish() {
     if (numbering.number[i] <= 0) continue;
     StoredQuotation& q = result_.stored[static_cast<size_t>(numbering.number[i] - 1)];
     q.number = numbering.number[i];
-    q.body = std::move(accepted_[i].body);
+    q.body = std::string_view(result_.bodies.data() + accepted_[i].offset, accepted_[i].length);
   }
 }
 
@@ -342,6 +402,9 @@ static_assert(int64_t{kMaxEntries} * (kHeaderBytes + INT16_MAX) < INT32_MAX);
 
 BuildResult convert_quotations(const std::vector<std::string_view>& texts, const BuildOptions& options) {
   BuildResult result;
+  size_t total = 0;
+  for (std::string_view text : texts) total += text.size();
+  result.bodies.reserve(total);  // bodies are seldom longer than their text
   Converter converter(options, result);
   for (size_t i = 0; i < texts.size(); ++i) converter.convert_text(static_cast<int>(i), texts[i]);
   converter.finish();

@@ -43,11 +43,13 @@ std::string describe(const BuildProblem& problem);
 
 struct StoredQuotation {
   int number = 0;
-  std::string body;  // code page 437 bytes, lines joined by line feeds
+  std::string_view body;  // code page 437 bytes, lines joined by line feeds
 };
 
 struct BuildResult {
-  std::vector<StoredQuotation> stored;  // in number order
+  // The stored bodies end to end: a vector, whose storage a move keeps in place.
+  std::vector<char> bodies;
+  std::vector<StoredQuotation> stored;  // in number order, their bodies in bodies
   // With skip off, any problem refuses the whole build: every one found is here.
   std::vector<BuildProblem> problems;
   // With skip on, the first problem of each quotation left out.

@@ -14,7 +14,10 @@
 namespace {
 
 void append_scrambled(std::string& out, std::string_view plain) {
-  for (char c : plain) out += static_cast<char>(scramble(static_cast<uint8_t>(c)));
+  const size_t at = out.size();
+  out.resize(at + plain.size());
+  char* to = out.data() + at;
+  for (char c : plain) *to++ = static_cast<char>(scramble(static_cast<uint8_t>(c)));
 }
 
 void append_offset(std::string& index, int32_t offset) {
@@ -73,6 +76,10 @@ bool target_is_directory(const std::string& path, std::string& error) {
 
 LibraryImage make_library_image(const std::vector<StoredQuotation>& quotations) {
   LibraryImage image;
+  size_t total = 0;
+  for (const StoredQuotation& q : quotations) total += kHeaderBytes + q.body.size();
+  image.quote_file.reserve(total);
+  image.index_file.reserve(quotations.size() * kIndexEntryBytes);
   for (const StoredQuotation& q : quotations) {
     append_offset(image.index_file, static_cast<int32_t>(image.quote_file.size()));
     append_scrambled(image.quote_file, format_header_text(q.number, static_cast<int>(q.body.size())).value_or(""));

@@ -108,12 +108,16 @@ bool read_text(InputText& input, std::string& error) {
     return false;
   }
   constexpr size_t kChunk = 1 << 20;
+  if (S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kMaxTextBytes)
+    input.bytes.reserve(static_cast<size_t>(info.st_size) + 1);
   bool judged = false;
   bool ok = true;
   for (;;) {
     const size_t held = input.bytes.size();
-    input.bytes.resize(held + kChunk);
-    const ssize_t n = read(fd, input.bytes.data() + held, kChunk);
+    // Reads into the room reserved for a regular file, and a chunk at a time otherwise.
+    const size_t room = std::max(kChunk, input.bytes.capacity() - held);
+    input.bytes.resize(held + room);
+    const ssize_t n = read(fd, input.bytes.data() + held, room);
     input.bytes.resize(held + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
