@@ -160,6 +160,9 @@ TEST_F(Toolkit, WrapFoldsAtSpacesKeepingTheIndentation) {
   ProcessResult art = build("first\n" + std::string(100, 'z') + "\n", {"--wrap"});
   EXPECT_EQ(art.status, 1);
   EXPECT_NE(art.err.find("quotes.txt:2:81: line is wider than the band"), std::string::npos) << art.err;
+  ProcessResult broken = build("first\n  " + std::string(100, 'z') + "\n", {"--break-words"});
+  ASSERT_EQ(broken.status, 0) << broken.err;
+  EXPECT_EQ(dump().out, "first\n  " + std::string(78, 'z') + "\n  " + std::string(22, 'z') + "\n%\n");
 }
 
 // A line of 320 KB folds in linear time: well under the test's timeout either way, but a

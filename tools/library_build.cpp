@@ -52,10 +52,11 @@ int band_width_of(uint8_t byte) { return byte == kTab ? kTabSpaces : byte == kBe
 // Folds a line that is wider than the band at its spaces, greedily, and appends the rows
 // to body, joined by line feeds. Continuation rows repeat the line's leading indentation.
 // Fails, appending nothing, when the line overstrikes (backspace, carriage return), when
-// a row has no space to break at before the edge, or when a row would hold only "%".
+// a row has no space to break at before the edge (unless words may be broken there), or
+// when a row would hold only "%".
 enum class Fold { done, impossible, separator };
 
-Fold fold_line(std::string_view row, bool first_row, std::string& body, int& rows) {
+Fold fold_line(std::string_view row, bool first_row, bool break_words, std::string& body, int& rows) {
   if (row.find_first_of("\b\r") != std::string_view::npos) return Fold::impossible;
   const size_t indent_end = std::min(row.find_first_not_of(" \t"), row.size());
   std::string_view indent = row.substr(0, indent_end);
@@ -78,12 +79,15 @@ Fold fold_line(std::string_view row, bool first_row, std::string& body, int& row
       column += band_width_of(c);
       if (column > kBandColumns) break;
     }
-    std::string_view piece = row.substr(start, i == row.size() ? row.npos : last_space - start);
     if (i < row.size() && last_space == std::string_view::npos) {
-      body.resize(body_before);
-      rows = rows_before;
-      return Fold::impossible;
+      if (!break_words || i == start) {
+        body.resize(body_before);
+        rows = rows_before;
+        return Fold::impossible;
+      }
+      last_space = i;  // the word is broken where it reaches the edge
     }
+    std::string_view piece = row.substr(start, i == row.size() ? row.npos : last_space - start);
     while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
     if ((!continuation || indent.empty()) && piece == "%") {
       body.resize(body_before);
@@ -263,11 +267,11 @@ void Converter::add_line(int input, int number, std::string_view line) {
   ++draft_.rows;
   if (fits) return;
   const size_t over = first_byte_past_band(std::string_view(draft_.body).substr(row_start), first_row);
-  if (options_.wrap) {
+  if (options_.wrap || options_.break_words) {
     row_.assign(draft_.body, row_start);
     draft_.body.resize(row_start == 0 ? 0 : row_start - 1);
     --draft_.rows;
-    const Fold fold = fold_line(row_, first_row, draft_.body, draft_.rows);
+    const Fold fold = fold_line(row_, first_row, options_.break_words, draft_.body, draft_.rows);
     if (fold == Fold::done) {
       ++result_.folded_lines;
       draft_.folded = true;

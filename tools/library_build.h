@@ -6,6 +6,7 @@
 
 struct BuildOptions {
   bool wrap = false;         // fold lines that are too wide at spaces, keeping their indentation
+  bool break_words = false;  // fold as wrap does, and break a word that reaches the edge there
   bool replace = false;      // put "?" for characters that cannot be shown
   bool skip = false;         // leave out quotations that cannot be stored, naming each
   bool expand_tabs = false;  // lay tabs out at 8-column stops, as the text was written

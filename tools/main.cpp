@@ -46,6 +46,8 @@ constexpr char kHelp[] =
     "                     (without it a tab is 8 spaces wherever it falls)\n"
     "  -w, --wrap         fold lines wider than the band at spaces, keeping their\n"
     "                     indentation; a line with no space to fold at stays a problem\n"
+    "  -b, --break-words  fold as --wrap does, and break a word (a long address, a row\n"
+    "                     of art) where it reaches the band's edge\n"
     "  -r, --replace      put \"?\" for each character that cannot be shown\n"
     "  -f, --fit-headers  number the quotations so that every record header fits:\n"
     "                     a long quotation moves ahead only as far as it must\n"
@@ -185,7 +187,7 @@ void print_way_out(const std::vector<BuildProblem>& problems) {
   if (wide > 0)
     std::fprintf(stderr,
                  "veltis21-lib: %zu %s wider than the band: --wrap folds them at spaces; --expand-tabs lays "
-                 "tabs out at their stops\n",
+                 "tabs out at their stops; --break-words also breaks words\n",
                  wide, plural(wide, "line", "lines"));
   if (headers > 0)
     std::fprintf(stderr, "veltis21-lib: %zu %s whose number and length do not fit a record header: --fit-headers "
@@ -206,6 +208,8 @@ int run_build(const std::vector<std::string_view>& words) {
       options.skip = true;
     } else if (w == "-t" || w == "--expand-tabs") {
       options.expand_tabs = true;
+    } else if (w == "-b" || w == "--break-words") {
+      options.break_words = true;
     } else if (w == "-f" || w == "--fit-headers") {
       options.fit_headers = true;
     } else if (w.size() > 1 && w[0] == '-') {

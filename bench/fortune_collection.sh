@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# One library of every text file of Debian's fortunes and fortunes-min packages, built
+# with the options recommended for fortune collections; then check, and a dump built
+# back and compared byte for byte. Prints how many quotations were stored and why any
+# were left out.
+#   bench/fortune_collection.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make fortunes fortunes-min)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "bench/fortune_collection.sh needs these Debian packages: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+build=build-release
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target veltis21-lib >/dev/null
+lib="$build/veltis21-lib"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+collection=/usr/share/games/fortunes
+texts=()
+while IFS= read -r f; do texts+=("$f"); done < <(find "$collection" -maxdepth 1 -type f ! -name '*.dat' ! -name '*.u8' | sort)
+quotations=0
+for f in "${texts[@]}"; do
+  # Quotations: runs of lines between lines that hold only %.
+  n=$(awk '/^%\r?$/ { if (open) count++; open = 0; next } { open = 1 } END { if (open) count++; print count + 0 }' "$f")
+  quotations=$((quotations + n))
+done
+echo "${#texts[@]} texts in $collection, $quotations quotations"
+
+plain_refused=0
+for f in "${texts[@]}"; do
+  "$lib" build "$f" "$work/one.quo" "$work/one.idx" 2>/dev/null || plain_refused=$((plain_refused + 1))
+done
+echo "plain build, one text at a time: $plain_refused of ${#texts[@]} refused"
+
+options=(--expand-tabs --wrap --break-words --replace --fit-headers --skip)
+echo "veltis21-lib build ${options[*]} <every text> all.quo all.idx"
+"$lib" build "${options[@]}" "${texts[@]}" "$work/all.quo" "$work/all.idx" 2> "$work/build.log" || true
+sed 's/^/  /' "$work/build.log"
+"$lib" check "$work/all.quo" "$work/all.idx" > "$work/check.log" || true
+tail -n 1 "$work/check.log"
+"$lib" dump "$work/all.quo" "$work/all.idx" > "$work/all.txt"
+"$lib" build "$work/all.txt" "$work/again.quo" "$work/again.idx" 2>/dev/null
+if cmp -s "$work/all.quo" "$work/again.quo" && cmp -s "$work/all.idx" "$work/again.idx"; then
+  echo "dump built back: identical"
+else
+  echo "dump built back: DIFFERENT"
+fi
+stored=$(( $(stat -c %s "$work/all.idx") / 4 ))
+echo "stored $stored of $quotations quotations"
