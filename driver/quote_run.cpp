@@ -20,7 +20,8 @@ QuoteChoice damaged(LibraryDamage damage) {
 LibraryDamage index_size_damage(int64_t size) {
   if (size < 0) return LibraryDamage::index_size_unknown;
   if (size < kIndexEntryBytes) return LibraryDamage::index_without_entry;
-  if (size > kMaxIndexBytes) return LibraryDamage::index_too_large;
+  // Up to 3 bytes after the last whole entry are ignored, here as everywhere.
+  if (size / kIndexEntryBytes > kMaxEntries) return LibraryDamage::index_too_large;
   return LibraryDamage::none;
 }
 
@@ -35,8 +36,12 @@ QuoteChoice choose_quote(QuoteIndex& index, QuoteSource& source, QuotePicker& pi
   const int32_t offset = index.read_offset(whole);
   if (!whole) return damaged(LibraryDamage::offset_read_short);
   if (!source.seek_record(offset)) return {QuoteChoice::Outcome::quote_seek_failed, LibraryDamage::none, {}};
+  // Checked before the first read, so that a special file with no size (a device, a
+  // file of /proc) is never read from.
+  const int64_t quote_size = source.file_size();
+  if (quote_size >= 0 && offset >= quote_size) return damaged(LibraryDamage::record_past_end);
   const HeaderRead read = source.read_header();
-  if (LibraryDamage d = check_record(offset, read, source.file_size()); d != LibraryDamage::none) return damaged(d);
+  if (LibraryDamage d = check_record(offset, read, quote_size); d != LibraryDamage::none) return damaged(d);
   return {QuoteChoice::Outcome::ready, LibraryDamage::none, read.header};
 }
 

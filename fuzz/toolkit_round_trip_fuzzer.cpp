@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.wrap = data[0] & 1;
   options.replace = data[0] & 2;
   options.skip = data[0] & 4;
+  options.expand_tabs = data[0] & 8;
+  options.fit_headers = data[0] & 16;
+  options.break_words = data[0] & 32;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const BuildResult built = convert_quotations(text, options);
   if (!built.problems.empty() || built.stored.empty()) return 0;

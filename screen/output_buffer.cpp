@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <poll.h>
 #include <unistd.h>
 
 void OutputBuffer::append(std::string_view piece) {
@@ -29,6 +30,12 @@ void OutputBuffer::write_out(const char* bytes, size_t count) {
   while (count > 0 && !failed_) {
     ssize_t written = ::write(fd_, bytes, count);
     if (written < 0 && errno == EINTR) continue;
+    // A descriptor left non-blocking by someone else: wait until it takes more.
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd_, POLLOUT, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) failed_ = true;
+      continue;
+    }
     if (written <= 0) {
       failed_ = true;
       return;

@@ -1,7 +1,11 @@
 #include "screen/terminal_restore.h"
 
+#include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -14,13 +18,31 @@ RestoreState g_restore;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Only async-signal-safe calls: write, sigaction, raise.
-void restore_and_reraise(int signal_number) {
-  if (g_restore.colour_fd >= 0) {
-    static const char kReset[] = "\033[0m";
-    ssize_t ignored = write(g_restore.colour_fd, kReset, sizeof kReset - 1);
+// How long a terminal that has stopped reading is waited for before the output it has
+// not taken is discarded to make room for the reset.
+constexpr int kResetWaitMs = 30;
+
+// Writes the reset without ever blocking: on a terminal that takes nothing within the
+// wait, the output still queued for it is flushed first. An escape sequence cut short
+// there is ended by the reset's own ESC.
+void reset_colours(int fd) {
+  static const char kReset[] = "\033[0m";
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  if (write(fd, kReset, sizeof kReset - 1) < 0 && errno == EAGAIN) {
+    pollfd ready{fd, POLLOUT, 0};
+    if (poll(&ready, 1, kResetWaitMs) <= 0) tcflush(fd, TCOFLUSH);
+    ssize_t ignored = write(fd, kReset, sizeof kReset - 1);
     (void)ignored;
   }
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
+}
+
+// Only async-signal-safe calls: fcntl, write, poll, tcflush, sigaction, raise.
+void restore_and_reraise(int signal_number) {
+  const int saved_errno = errno;
+  if (g_restore.colour_fd >= 0) reset_colours(g_restore.colour_fd);
+  errno = saved_errno;
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);

@@ -95,6 +95,23 @@ TEST_F(Toolkit, CrLfLineEndsGiveTheSameLibrary) {
   EXPECT_EQ(descrambled(quote), "1 7     \none\ntwo2 5     \nthree");
 }
 
+// A line that holds only "%", with or without a CR, separates in any file.
+TEST_F(Toolkit, PercentLinesSeparateWhateverTheirLineEnds) {
+  struct Case {
+    const char* name;
+    std::string text, dumped;
+  } cases[] = {
+      {"lf_file_with_a_cr_separator", "one\n%\r\ntwo\n", "one\n%\ntwo\n%\n"},
+      // Not every line ends in CR LF, so the CR of "one" is its own.
+      {"mixed_file", "one\r\n%\r\ntwo\n", "one\r\n%\ntwo\n%\n"},
+      {"cr_lf_file_with_a_cr_separator", "one\r\n%\r\r\ntwo\r\n", "one\n%\ntwo\n%\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(build(c.text).status, 0) << c.name;
+    EXPECT_EQ(dump().out, c.dumped) << c.name;
+  }
+}
+
 struct Refusal {
   const char* name;
   std::string text;

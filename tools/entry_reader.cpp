@@ -36,6 +36,10 @@ RecordInspection inspect_entry(QuoteIndex& index, QuoteSource& source, int16_t e
     r.quote_seek_failed = true;
     return r;
   }
+  if (quote_size >= 0 && r.offset >= quote_size) {
+    r.damage = LibraryDamage::record_past_end;
+    return r;
+  }
   HeaderRead read = source.read_header();
   r.header = read.header;
   r.damage = check_record(r.offset, read, quote_size);

@@ -342,11 +342,11 @@ void Converter::convert_text(int input, std::string_view text) {
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++number;
+    if (cr_lf) line.remove_suffix(1);
     if (line == "%" || line == "%\r") {
       end_quotation();
       continue;
     }
-    if (cr_lf) line.remove_suffix(1);
     add_line(input, number, line);
   }
   end_quotation();

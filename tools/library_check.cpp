@@ -44,7 +44,7 @@ CheckVerdict check_library(const char* quote_path, const char* index_path, std::
   };
 
   if (index_size < kIndexEntryBytes) damage(index_path, std::string(describe(LibraryDamage::index_without_entry)));
-  if (index_size > kMaxIndexBytes) damage(index_path, std::string(describe(LibraryDamage::index_too_large)));
+  if (index_size / kIndexEntryBytes > kMaxEntries) damage(index_path, std::string(describe(LibraryDamage::index_too_large)));
   if (index_size % kIndexEntryBytes != 0)
     std::fprintf(out, "%s: warning: %lld bytes after the last whole entry are ignored\n", index_path,
                  static_cast<long long>(index_size % kIndexEntryBytes));
