@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -21,7 +22,34 @@ ScreenSize terminal_size(int fd) {
   return {ws.ws_col, ws.ws_row};
 }
 
+bool set(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+// The locale's character set, lower case, without '-' and '_': "utf8", "iso88591".
+std::string_view codeset_key(std::string_view locale, char (&buffer)[32]) {
+  const size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return {};
+  std::string_view codeset = locale.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  size_t n = 0;
+  for (char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    if (n == sizeof buffer) return {};
+    buffer[n++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return {buffer, n};
+}
+
 }  // namespace
+
+TerminalCharset charset_for_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* locale = set(lc_all) ? lc_all : set(lc_ctype) ? lc_ctype : set(lang) ? lang : nullptr;
+  if (locale == nullptr) return TerminalCharset::utf8;
+  char buffer[32];
+  const std::string_view key = codeset_key(locale, buffer);
+  if (key == "utf8") return TerminalCharset::utf8;
+  if (key == "iso88591" || key == "latin1") return TerminalCharset::latin1;
+  return TerminalCharset::ascii;
+}
 
 bool terminal_takes_escapes(const char* term, const char* no_color) {
   if (no_color != nullptr && no_color[0] != '\0') return false;
@@ -35,5 +63,7 @@ std::unique_ptr<Display> choose_display(OutputBuffer& out) {
   install_terminal_restore_handlers();
   // The picture is made for 80 columns: on a wider terminal the console's window is the
   // 80 columns at the left, so that the band is as wide as its rules.
-  return std::make_unique<TerminalDisplay>(out, terminal_size(out.fd()), kBandColumns);
+  const TerminalCharset charset =
+      charset_for_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  return std::make_unique<TerminalDisplay>(out, terminal_size(out.fd()), kBandColumns, charset);
 }

@@ -69,11 +69,61 @@ constexpr std::array<Utf8Glyph, 256> make_utf8_table() {
 
 constexpr std::array<Utf8Glyph, 256> kUtf8 = make_utf8_table();
 
+// An ASCII character for every glyph, for terminals that show nothing else: the letter
+// without its accent, a line or a corner for box drawing, '#' for blocks and shades.
+constexpr char kAsciiPictures[33] = " oo******oo*****><|!PS-|^v><L-^v";
+constexpr char kAsciiUpperHalf[129] =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 0x80-0x9F
+    "aiounNao?--//!<>###|++++++|+++++"  // 0xA0-0xBF
+    "++++-++++++++=+++++++++++++#_||-"  // 0xC0-0xDF
+    "aBGpSsutFOOd8fen=+><()/~o..Vn2# "; // 0xE0-0xFF, the last a no-break space
+
+constexpr char ascii_of(unsigned byte) {
+  if (byte < 0x20) return kAsciiPictures[byte];
+  if (byte == 0x7F) return '^';
+  if (byte < 0x80) return static_cast<char>(byte);
+  return kAsciiUpperHalf[byte - 0x80];
+}
+
+// ISO 8859-1 where the character is there (U+00A0 to U+00FF), else the ASCII one: never a
+// byte of 0x80-0x9F, which an 8-bit terminal takes as a control.
+constexpr Utf8Glyph latin1_of(unsigned byte) {
+  const char32_t c = character_of(byte);
+  Utf8Glyph g;
+  g.length = 1;
+  g.bytes[0] = c >= 0xA0 && c <= 0xFF ? static_cast<char>(c) : ascii_of(byte);
+  return g;
+}
+
+constexpr std::array<Utf8Glyph, 256> make_table(TerminalCharset charset) {
+  std::array<Utf8Glyph, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    if (charset == TerminalCharset::utf8) {
+      table[b] = encode(character_of(b));
+    } else if (charset == TerminalCharset::latin1) {
+      table[b] = latin1_of(b);
+    } else {
+      table[b] = {1, {ascii_of(b)}};
+    }
+  }
+  return table;
+}
+
+constexpr std::array<Utf8Glyph, 256> kLatin1 = make_table(TerminalCharset::latin1);
+constexpr std::array<Utf8Glyph, 256> kAscii = make_table(TerminalCharset::ascii);
+
 }  // namespace
 
 char32_t code_page_437_character(uint8_t byte) { return character_of(byte); }
 
 std::string_view code_page_437_utf8(uint8_t byte) {
   const Utf8Glyph& g = kUtf8[byte];
+  return {g.bytes, g.length};
+}
+
+std::string_view code_page_437_glyph(uint8_t byte, TerminalCharset charset) {
+  const std::array<Utf8Glyph, 256>& table =
+      charset == TerminalCharset::utf8 ? kUtf8 : charset == TerminalCharset::latin1 ? kLatin1 : kAscii;
+  const Utf8Glyph& g = table[byte];
   return {g.bytes, g.length};
 }

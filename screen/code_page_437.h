@@ -10,3 +10,11 @@ char32_t code_page_437_character(uint8_t byte);
 
 // The glyph of byte as UTF-8: one to three bytes, never a control code.
 std::string_view code_page_437_utf8(uint8_t byte);
+
+// What a terminal shows, by its locale's character set.
+enum class TerminalCharset { utf8, latin1, ascii };
+
+// The glyph of byte in charset: as UTF-8; or one ISO 8859-1 byte where the character is
+// there and an ASCII stand-in where not; or an ASCII stand-in. Never a byte of
+// 0x80-0x9F unless as part of UTF-8.
+std::string_view code_page_437_glyph(uint8_t byte, TerminalCharset charset);

@@ -33,8 +33,9 @@ struct Sequence {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns)
+TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns, TerminalCharset charset)
     : out_(out),
+      charset_(charset),
       terminal_(terminal),
       window_{std::min(terminal.columns, max_columns), terminal.rows},
       cursor_{1, terminal.rows},
@@ -120,7 +121,7 @@ void TerminalDisplay::put_glyph(CellPosition position, uint8_t glyph, TextAttrib
   paint_scrolled_in_row();
   move_terminal_cursor(position);
   send_pen(attribute);
-  out_.append(code_page_437_utf8(glyph));
+  out_.append(code_page_437_glyph(glyph, charset_));
   note_glyph_written();
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "screen/code_page_437.h"
 #include "screen/display.h"
 #include "screen/output_buffer.h"
 
@@ -18,8 +19,9 @@
 class TerminalDisplay final : public Display {
  public:
   // The window is the terminal's whole height and at most max_columns of its width,
-  // from the left.
-  TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns);
+  // from the left. Glyphs are sent in the terminal's character set.
+  TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns,
+                  TerminalCharset charset = TerminalCharset::utf8);
 
   ScreenSize size() const override { return window_; }
   CellPosition cursor() const override { return cursor_; }
@@ -52,6 +54,7 @@ class TerminalDisplay final : public Display {
   void note_glyph_written();
 
   OutputBuffer& out_;
+  TerminalCharset charset_;
   ScreenSize terminal_;
   ScreenSize window_;
   CellPosition cursor_;

@@ -299,3 +299,50 @@ TEST(Hardening, SignalWhileDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string large_body() {
+  std::string body;
+  for (int line = 0; line < 400; ++line) body += std::string(70, 'x') + "\n";
+  return body.substr(0, 30000);
+}
+
+// A terminal that has stopped reading cannot keep the program from dying: a fatal
+// signal ends it at once, and when the terminal reads again its colours are reset.
+TEST(Hardening, FatalSignalOnAStoppedTerminal) {
+  TempDir dir;
+  write_single_record_library(dir, large_body());
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    EmulatedTerminal terminal(80, 25);
+    TerminalRunSettings settings;
+    settings.stall_ms = 4000;
+    settings.signal = signal;
+    settings.signal_ms = 300;
+    TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+    ASSERT_FALSE(r.timed_out) << signal;
+    EXPECT_EQ(r.signal, signal);
+    // The harness looks every 5 ms; the program itself waits at most 30 ms.
+    EXPECT_LT(r.exit_ms - settings.signal_ms, 100) << signal;
+    EXPECT_TRUE(r.echo_after && r.canonical_after) << signal;
+    expect_default_colours_after(terminal);
+  }
+}
+
+// A terminal left non-blocking takes the picture in pieces: the program waits for it,
+// draws everything and ends with the colours reset.
+TEST(Hardening, NonBlockingTerminal) {
+  TempDir dir;
+  write_single_record_library(dir, large_body());
+  EmulatedTerminal terminal(80, 25);
+  TerminalRunSettings settings;
+  settings.nonblocking_output = true;
+  settings.stall_ms = 300;
+  TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(terminal.row_text(24), std::string(44, ' ') + kCredit);
+  expect_default_colours_after(terminal);
+}
+
+}  // namespace

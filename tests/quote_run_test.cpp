@@ -261,6 +261,34 @@ TEST(QuotePicture, PlainTextOnTerminalsWithoutColour) {
   EXPECT_NE(terminal.run(argv, settings).sent.find("\033["), std::string::npos);
 }
 
+// On a terminal whose locale is not UTF-8 the glyphs are sent as ISO 8859-1 or ASCII,
+// so that no library byte reaches an 8-bit terminal as a C1 control (0x80-0x9F).
+TEST(QuotePicture, TerminalsThatAreNotUtf8) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b)
+    if (b != 7 && b != 8 && b != 10 && b != 13) every_byte += static_cast<char>(b);
+  TempDir dir;
+  write_single_record_library(dir, every_byte);
+  struct Case {
+    const char* locale;
+    uint8_t lowest_forbidden, highest_forbidden;
+  } cases[] = {{"LANG=C", 0x80, 0xFF}, {"LC_ALL=en_US.ISO-8859-1", 0x80, 0x9F}, {"LANG=POSIX", 0x80, 0xFF}};
+  for (const Case& c : cases) {
+    EmulatedTerminal terminal(80, 25);
+    TerminalRunSettings settings;
+    settings.environment = {c.locale};
+    TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+    EXPECT_EQ(run.status, 0) << c.locale;
+    size_t forbidden = 0;
+    for (char ch : run.sent) {
+      const auto b = static_cast<uint8_t>(ch);
+      forbidden += b >= c.lowest_forbidden && b <= c.highest_forbidden;
+    }
+    EXPECT_EQ(forbidden, 0u) << c.locale;
+    EXPECT_NE(run.sent.find(std::string(80, '_')), std::string::npos) << c.locale << ": the rule in stand-ins";
+  }
+}
+
 // The program never reads the terminal nor changes its mode: keys typed ahead stay for
 // the shell, and as a background job it draws without being stopped.
 TEST(QuotePicture, NeverReadsNorChangesTheTerminal) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/display_setup.h"
+#include "screen/code_page_437.h"
 #include "screen/terminal_display.h"
 #include "screen/text_console.h"
 #include "tests/support/console_script.h"
@@ -62,6 +64,58 @@ TEST(TerminalDisplay, SendsRelativeMotionAndOnlyWhatChanges) {
     display.flush();
     out.flush();
     EXPECT_EQ(pipe.drain(), c.bytes) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalCharset, FollowsTheLocale) {
+  struct Case {
+    const char *lc_all, *lc_ctype, *lang;
+    TerminalCharset charset;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, TerminalCharset::utf8},
+      {nullptr, nullptr, "en_US.UTF-8", TerminalCharset::utf8},
+      {nullptr, nullptr, "de_DE.utf8", TerminalCharset::utf8},
+      {nullptr, nullptr, "C.UTF-8", TerminalCharset::utf8},
+      {nullptr, nullptr, "C", TerminalCharset::ascii},
+      {nullptr, nullptr, "POSIX", TerminalCharset::ascii},
+      {nullptr, nullptr, "en_US", TerminalCharset::ascii},
+      {nullptr, nullptr, "fr_FR.ISO-8859-1", TerminalCharset::latin1},
+      {nullptr, nullptr, "fr_FR.iso88591@euro", TerminalCharset::latin1},
+      {nullptr, nullptr, "fr_FR.ISO-8859-15", TerminalCharset::ascii},
+      {nullptr, nullptr, "ja_JP.eucJP", TerminalCharset::ascii},
+      {"C", nullptr, "en_US.UTF-8", TerminalCharset::ascii},                 // LC_ALL first
+      {nullptr, "en_US.ISO-8859-1", "en_US.UTF-8", TerminalCharset::latin1},  // then LC_CTYPE
+      {"", "", "en_US.UTF-8", TerminalCharset::utf8},                        // empty is unset
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(charset_for_locale(c.lc_all, c.lc_ctype, c.lang), c.charset)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+// An 8-bit terminal takes 0x80-0x9F as controls: no glyph may hold one there.
+TEST(TerminalCharset, StandInsNeverHoldEightBitControls) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string_view ascii = code_page_437_glyph(static_cast<uint8_t>(b), TerminalCharset::ascii);
+    ASSERT_EQ(ascii.size(), 1u) << b;
+    EXPECT_TRUE(ascii[0] >= 0x20 && ascii[0] < 0x7F) << b;
+    const std::string_view latin1 = code_page_437_glyph(static_cast<uint8_t>(b), TerminalCharset::latin1);
+    ASSERT_EQ(latin1.size(), 1u) << b;
+    const auto byte = static_cast<uint8_t>(latin1[0]);
+    EXPECT_TRUE((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0) << b;
+  }
+  struct Case {
+    uint8_t glyph;
+    char ascii, latin1;
+  } cases[] = {{0x82, 'e', '\xE9'}, {0x9B, 'c', '\xA2'}, {0xDC, '_', '_'}, {0xC4, '-', '-'},
+               {0xB3, '|', '|'},    {0xE1, 'B', '\xDF'}, {0x01, 'o', 'o'}, {'A', 'A', 'A'}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(code_page_437_glyph(c.glyph, TerminalCharset::ascii), std::string(1, c.ascii)) << int(c.glyph);
+    EXPECT_EQ(code_page_437_glyph(c.glyph, TerminalCharset::latin1), std::string(1, c.latin1)) << int(c.glyph);
   }
 }
 

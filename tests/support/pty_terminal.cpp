@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,7 +44,7 @@ std::string read_waiting(int fd, int wait_ms) {
 }
 
 [[noreturn]] void exec_in_terminal(const char* slave_name, const std::vector<std::string>& argv,
-                                   const std::vector<std::string>& environment, bool background) {
+                                   const std::vector<std::string>& environment, bool background, bool nonblocking) {
   setsid();
   int slave = open(slave_name, O_RDWR);
   if (slave < 0) _exit(126);
@@ -52,8 +53,13 @@ std::string read_waiting(int fd, int wait_ms) {
   dup2(slave, 1);
   dup2(slave, 2);
   if (slave > 2) close(slave);
+  if (nonblocking) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+  // A program ended by SIGQUIT leaves no core file behind.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   setenv("TERM", "xterm-256color", 1);
-  unsetenv("NO_COLOR");
+  setenv("LANG", "C.UTF-8", 1);
+  for (const char* name : {"NO_COLOR", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
   for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
   if (!background) exec_or_exit(argv);
   std::vector<std::string> job{"/bin/bash", "-c", "set -m; \"$0\" \"$@\" & wait $!"};
@@ -129,7 +135,8 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
     close(master);
     return result;
   }
-  if (child == 0) exec_in_terminal(slave_name, argv, settings.environment, settings.background_job);
+  if (child == 0) exec_in_terminal(slave_name, argv, settings.environment, settings.background_job,
+                                    settings.nonblocking_output);
 
   master_fd_ = master;
   answering_ = settings.answer_queries;
@@ -161,7 +168,10 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
         vterm_input_write(vt_, chunk, static_cast<size_t>(n));
       }
     }
-    if (waitpid(child, &wait_status, WNOHANG) == child) done = true;
+    if (waitpid(child, &wait_status, WNOHANG) == child) {
+      done = true;
+      result.exit_ms = static_cast<int>(running_ms);
+    }
     auto elapsed = std::chrono::steady_clock::now() - start;
     if (!done && elapsed > std::chrono::milliseconds(settings.timeout_ms)) {
       kill(child, SIGKILL);

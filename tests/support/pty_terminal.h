@@ -16,7 +16,8 @@ struct TerminalRunSettings {
   // Bytes that reach the program's terminal input before it starts, as if typed ahead.
   std::string typed_ahead;
   // Extra environment entries (NAME=value, or NAME alone to remove one) for the
-  // program, which otherwise gets TERM=xterm-256color and no NO_COLOR.
+  // program, which otherwise gets TERM=xterm-256color, LANG=C.UTF-8, and neither
+  // NO_COLOR nor LC_ALL nor LC_CTYPE.
   std::vector<std::string> environment;
   // Run the program as a background job of a shell with job control, which stays in
   // the foreground: a program that changes the terminal's mode is then stopped.
@@ -35,6 +36,8 @@ struct TerminalRunSettings {
   // The terminal stops reading the program's output for this long after it starts, so
   // that a large write blocks.
   int stall_ms = 0;
+  // Standard output (and input) left non-blocking, as a crashed program may leave a tty.
+  bool nonblocking_output = false;
 };
 
 struct TerminalRunResult {
@@ -43,6 +46,7 @@ struct TerminalRunResult {
   int signal = 0;       // the signal that ended it, if one did
   bool timed_out = false;
   double seconds = 0;
+  int exit_ms = -1;  // when the program was seen to end, from its start
   std::string sent;      // every byte the program sent to the terminal
   std::string leftover;  // what was left unread in the terminal's input afterwards
   // The terminal's line mode as the program left it.
