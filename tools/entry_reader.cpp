@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "library/library_format.h"
 
 OpenLibrary::~OpenLibrary() {
@@ -11,12 +15,40 @@ OpenLibrary::~OpenLibrary() {
   if (index_ != nullptr) std::fclose(index_);
 }
 
+namespace {
+
+// Opened without waiting (a FIFO with no writer would hang the open), and only when it
+// is a regular file: a FIFO, a device or a directory has no library to read.
+std::FILE* open_library_file(const char* path, int& error) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    error = errno;
+    close(fd);
+  }
+  return file;
+}
+
+}  // namespace
+
 bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE* errors) {
-  quote_ = std::fopen(quote_path, "rb");
-  if (quote_ != nullptr) index_ = std::fopen(index_path, "rb");
+  int error = 0;
+  quote_ = open_library_file(quote_path, error);
+  if (quote_ != nullptr) index_ = open_library_file(index_path, error);
   if (index_ != nullptr) return true;
   std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote_ == nullptr ? quote_path : index_path,
-               std::strerror(errno));
+               error == EINVAL ? "not a regular file" : std::strerror(error));
   return false;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <dirent.h>
+
 #include "library/library_format.h"
 #include "screen/quote_layout.h"
 #include "tools/band_width.h"
@@ -26,6 +28,30 @@ void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const Re
     start = end + 1;
     ++line;
   }
+}
+
+std::string folder_of(const char* path) {
+  const std::string_view p(path);
+  const size_t slash = p.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(p.substr(0, slash));
+}
+
+// The temporary files that a build writes beside its outputs (".v21-" and 6 characters)
+// and removes before it ends: one still there was left by a build that was stopped.
+void warn_leftovers(std::FILE* out, const std::string& folder, std::set<std::string>& seen) {
+  if (!seen.insert(folder).second) return;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != 11 || name.substr(0, 5) != ".v21-") continue;
+    std::fprintf(out,
+                 "%s/%s: warning: left by a build that was stopped before it ended; if the library is "
+                 "sound it is whole (as it was before that build, or after), if not, build it again\n",
+                 folder.c_str(), entry->d_name);
+  }
+  closedir(dir);
 }
 
 }  // namespace
@@ -68,6 +94,9 @@ CheckVerdict check_library(const char* quote_path, const char* index_path, std::
       warn_wide_lines(out, quote_path, k, r);
     }
   }
+  std::set<std::string> folders;
+  warn_leftovers(out, folder_of(index_path), folders);
+  warn_leftovers(out, folder_of(quote_path), folders);
   std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quote_path, index_path,
                entries, records.size(), static_cast<long long>(quote_size), damages == 0 ? "sound" : "damaged");
   return damages == 0 ? CheckVerdict::sound : CheckVerdict::damaged;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "library/library_format.h"
 #include "tools/entry_reader.h"
 #include "tools/library_show.h"
 
@@ -11,8 +12,17 @@ DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FI
   QuoteIndex index(files.index(), index_path);
   QuoteSource source(files.quote());
   const int64_t quote_size = source.file_size();
-  const int entries = usable_entries(index.file_size());
-  bool damaged = false;
+  const int64_t index_size = index.file_size();
+  // An index with no whole entry, or too many, is damage here as it is to check.
+  if (index_size < kIndexEntryBytes || index_size / kIndexEntryBytes > kMaxEntries) {
+    const LibraryDamage damage =
+        index_size < kIndexEntryBytes ? LibraryDamage::index_without_entry : LibraryDamage::index_too_large;
+    std::fprintf(errors, "veltis21-lib: %s: %.*s\n", index_path, static_cast<int>(describe(damage).size()),
+                 describe(damage).data());
+    if (index_size < kIndexEntryBytes) return DumpVerdict::damaged;
+  }
+  const int entries = usable_entries(index_size);
+  bool damaged = index_size / kIndexEntryBytes > kMaxEntries;
   std::string text;
   for (int k = 0; k < entries; ++k) {
     RecordInspection r = inspect_entry(index, source, static_cast<int16_t>(k), quote_size);

@@ -15,8 +15,15 @@ struct LibraryImage {
 
 LibraryImage make_library_image(const std::vector<StoredQuotation>& quotations);
 
-// Writes both files beside their targets under temporary names and renames them into
-// place only once both are whole, so that a failure leaves any earlier library as it
-// was. Interrupting signals wait until the renames are done. On failure, error says why.
+// Replaces both files as one. Each is written beside its target under a short temporary
+// name and flushed to the disk; then each changes places with the file it replaces, and
+// if the second cannot, the first changes back, so that a failure leaves the old pair or
+// the new one and no temporary file. Builds into one folder wait for each other.
+// Interrupting signals wait until the renames are done; the folders are synced after.
+//
+// An existing output must be a regular file, or a symbolic link to one: then the file it
+// leads to is replaced and the link kept. A replaced file keeps its mode, and its owner
+// when run as root. Other hard links to it keep the old file, which warning says.
+// On failure, error says why.
 bool write_library(const LibraryImage& image, const std::string& quote_path, const std::string& index_path,
-                   std::string& error);
+                   std::string& error, std::string& warning);

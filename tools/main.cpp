@@ -82,6 +82,16 @@ constexpr size_t kListedProblems = 20;
 // at most 3 bytes of UTF-8 (or a CR LF), with a separator line each.
 constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (3 * (INT16_MAX + 1) + 3);
 
+// Standard output that could not be written (a full disk, a closed descriptor) is a
+// failure, whatever the command did.
+int finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "veltis21-lib: standard output cannot be written\n");
+    return kUsageOrFile;
+  }
+  return status;
+}
+
 int usage_error(const char* message) {
   std::fprintf(stderr, "veltis21-lib: %s\nTry 'veltis21-lib --help'.\n", message);
   return kUsageOrFile;
@@ -265,8 +275,10 @@ int run_build(const std::vector<std::string_view>& words) {
     std::fprintf(stderr, "veltis21-lib: %s: no quotation to store; nothing written\n", all.c_str());
     return kRefused;
   }
-  std::string error;
-  if (!write_library(make_library_image(result.stored), quote_path, index_path, error)) {
+  std::string error, warning;
+  const bool written = write_library(make_library_image(result.stored), quote_path, index_path, error, warning);
+  if (!warning.empty()) std::fprintf(stderr, "veltis21-lib: %s", warning.c_str());
+  if (!written) {
     std::fprintf(stderr, "veltis21-lib: %s\n", error.c_str());
     return kUsageOrFile;
   }
@@ -301,12 +313,7 @@ int run_check(const std::vector<std::string_view>& words) {
 
 int run_dump(const std::vector<std::string_view>& words) {
   if (words.size() != 2) return usage_error("dump needs QUOTE INDEX");
-  DumpVerdict verdict = dump_library(words[0].data(), words[1].data(), stdout, stderr);
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "veltis21-lib: standard output cannot be written\n");
-    return kUsageOrFile;
-  }
-  switch (verdict) {
+  switch (dump_library(words[0].data(), words[1].data(), stdout, stderr)) {
     case DumpVerdict::whole: return kSuccess;
     case DumpVerdict::damaged: return kRefused;
     case DumpVerdict::unreadable: return kUsageOrFile;
@@ -322,16 +329,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
     std::fputs(kHelp, stdout);
-    return kSuccess;
+    return finish(kSuccess);
   }
   if (command == "--version") {
     std::puts("veltis21-lib 2.1");
-    return kSuccess;
+    return finish(kSuccess);
   }
   if (command == "build") return run_build(words);
-  if (command == "check") return run_check(words);
-  if (command == "dump") return run_dump(words);
-  if (command == "show") return run_show(words);
-  if (command == "find") return run_find(words);
+  if (command == "check") return finish(run_check(words));
+  if (command == "dump") return finish(run_dump(words));
+  if (command == "show") return finish(run_show(words));
+  if (command == "find") return finish(run_find(words));
   return usage_error(("unknown command: " + std::string(command)).c_str());
 }
