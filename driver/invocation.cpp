@@ -13,20 +13,18 @@ namespace {
 // A file that cannot be opened ends the run with status 1: the failure is not a success.
 constexpr int kCannotOpenStatus = 1;
 
-// Opened without waiting, so that a FIFO with no writer cannot hang the run; reads
-// then wait as usual. A directory opens, but cannot be read, so it is refused here.
-FILE* open_for_reading(const char* path) {
+// Opened without waiting, so that a FIFO with no writer cannot hang the run; a FIFO
+// is refused when it is positioned, before anything is read. A directory opens, but
+// cannot be read, so it is refused here. The index is asked of by its path, as its size
+// will be.
+int open_for_reading(const char* path, struct stat& info, bool by_path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fd < 0) return -1;
+  if ((by_path ? stat(path, &info) : fstat(fd, &info)) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
-    return nullptr;
+    return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
-  return file;
+  return fd;
 }
 
 void report_cannot_open(ProgramOutput& output, std::string_view what, const char* path) {
@@ -49,9 +47,9 @@ bool read_command_line(int argc, char** argv, RunOptions& options) {
 
 LibraryFiles open_library(const RunOptions& options, ProgramOutput& output) {
   LibraryFiles files;
-  files.quote = open_for_reading(options.quote_path);
-  if (files.quote == nullptr) report_cannot_open(output, "source", options.quote_path);
-  files.index = open_for_reading(options.index_path);
-  if (files.index == nullptr) report_cannot_open(output, "index", options.index_path);
+  files.quote = open_for_reading(options.quote_path, files.quote_info, false);
+  if (files.quote < 0) report_cannot_open(output, "source", options.quote_path);
+  files.index = open_for_reading(options.index_path, files.index_info, true);
+  if (files.index < 0) report_cannot_open(output, "index", options.index_path);
   return files;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdio>
+#include <sys/stat.h>
 
 class ProgramOutput;
 
@@ -15,10 +15,14 @@ struct RunOptions {
 // False when fewer than two words follow the program's name.
 bool read_command_line(int argc, char** argv, RunOptions& options);
 
-// The two library files, open for binary reading until the process ends.
+// The two library files, open for reading until the process ends, with what the file
+// system said of them when they were opened: fstat(2) of the quote file, stat(2) of the
+// index path, whose size gives the entry count.
 struct LibraryFiles {
-  FILE* quote = nullptr;
-  FILE* index = nullptr;
+  int quote = -1;
+  int index = -1;
+  struct stat quote_info {};
+  struct stat index_info {};
 };
 
 // Opens the quote file, then the index file; a file that cannot be opened for reading,

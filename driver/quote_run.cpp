@@ -57,8 +57,8 @@ std::string damage_message(LibraryDamage damage, const RunOptions& options) {
 
 void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks, OutputBuffer& out,
                ProgramOutput& output) {
-  QuoteIndex index(files.index, options.index_path);
-  QuoteSource source(files.quote);
+  QuoteIndex index(files.index, options.index_path, files.index_info);
+  QuoteSource source(files.quote, files.quote_info);
   QuotePicker picker(clocks);
   const QuoteChoice choice = choose_quote(index, source, picker);
   switch (choice.outcome) {

@@ -29,8 +29,8 @@ constexpr size_t kPrefix = 9;
 bool draw(MemoryFile& quote_file, MemoryFile& index_file, InputClocks& clocks, Display& display) {
   std::FILE* quote = quote_file.open();
   std::FILE* index = index_file.open();
-  QuoteIndex idx(index, index_file.path());
-  QuoteSource source(quote);
+  QuoteIndex idx(fileno(index), index_file.path());
+  QuoteSource source(fileno(quote));
   QuotePicker picker(clocks);
   const QuoteChoice choice = choose_quote(idx, source, picker);
   bool whole = true;

@@ -1,8 +1,8 @@
 #include "library/quote_source.h"
 
-#include <sys/stat.h>
+#include <cerrno>
 
-#include "library/library_format.h"
+#include <unistd.h>
 
 namespace {
 
@@ -10,21 +10,45 @@ constexpr int kStoredLineFeed = 0x0A;
 
 }  // namespace
 
-int64_t QuoteSource::file_size() const {
+QuoteSource::QuoteSource(int fd, const struct stat& info)
+    : fd_(fd), size_(static_cast<int64_t>(info.st_size)), regular_(S_ISREG(info.st_mode)) {}
+
+int64_t QuoteSource::file_size() {
+  if (size_ != kSizeNotAsked) return size_;
   struct stat info {};
-  if (fstat(fileno(file_), &info) != 0) return -1;
-  return static_cast<int64_t>(info.st_size);
+  if (fstat(fd_, &info) != 0) return -1;
+  regular_ = S_ISREG(info.st_mode);
+  size_ = static_cast<int64_t>(info.st_size);
+  return size_;
 }
 
-bool QuoteSource::seek_record(int32_t offset) { return std::fseek(file_, offset, SEEK_SET) == 0; }
+bool QuoteSource::seek_record(int32_t offset) {
+  if (offset < 0) return false;
+  if (!regular_ && lseek(fd_, offset, SEEK_SET) < 0) return false;
+  position_ = offset;
+  next_ = end_ = 0;
+  return true;
+}
+
+bool QuoteSource::refill() {
+  ssize_t n;
+  do {
+    n = pread(fd_, buffer_, sizeof buffer_, position_);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  position_ += n;
+  next_ = 0;
+  end_ = static_cast<int>(n);
+  return true;
+}
 
 HeaderRead QuoteSource::read_header() {
   int count = 0;
   bool ended_by_line_feed = false;
   while (count < kHeaderBytes) {
-    int c = std::getc(file_);
-    if (c == EOF) break;
-    line_[count++] = static_cast<uint8_t>(c);
+    if (next_ == end_ && !refill()) break;
+    const uint8_t c = buffer_[next_++];
+    line_[count++] = c;
     if (c == kStoredLineFeed) {
       ended_by_line_feed = true;
       break;
@@ -46,11 +70,6 @@ HeaderRead QuoteSource::read_header() {
     read.damage = LibraryDamage::header_without_numbers;
   }
   return read;
-}
-
-int QuoteSource::next_body_byte() {
-  int c = std::getc(file_);
-  return c == EOF ? -1 : descramble(static_cast<uint8_t>(c));
 }
 
 LibraryDamage check_record(int32_t offset, const HeaderRead& read, int64_t quote_size) {

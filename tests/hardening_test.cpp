@@ -191,8 +191,8 @@ TEST(Hardening, LibrariesOfRandomBytes) {
     std::FILE* q = std::fopen(dir.path("r.quo").c_str(), "rb");
     std::FILE* i = std::fopen(index_path.c_str(), "rb");
     clocks.seconds = static_cast<int32_t>(random());
-    QuoteIndex idx(i, index_path.c_str());
-    QuoteSource source(q);
+    QuoteIndex idx(fileno(i), index_path.c_str());
+    QuoteSource source(fileno(q));
     QuotePicker picker(clocks);
     QuoteChoice choice = choose_quote(idx, source, picker);
     if (choice.outcome == QuoteChoice::Outcome::ready) {
@@ -226,8 +226,8 @@ TEST(Hardening, QuoteFileThatShrinksWhileTheBodyIsRead) {
     int32_t calendar_seconds() override { return 0; }
     int32_t ticks_since_midnight() override { return 0; }
   } clocks;
-  QuoteIndex idx(index, index_path.c_str());
-  QuoteSource source(quote);
+  QuoteIndex idx(fileno(index), index_path.c_str());
+  QuoteSource source(fileno(quote));
   QuotePicker picker(clocks);
   QuoteChoice choice = choose_quote(idx, source, picker);
   ASSERT_EQ(choice.outcome, QuoteChoice::Outcome::ready);

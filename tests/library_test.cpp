@@ -91,7 +91,7 @@ class LibraryFiles : public ::testing::Test {
 
 TEST_F(LibraryFiles, EntryCountAndOffsets) {
   std::string path = write("ten.idx", "\x10\x00\x00\x00\xFF\xFF\xFF\xFF\x01\x02"s);
-  QuoteIndex index(open(path), path.c_str());
+  QuoteIndex index(fileno(open(path)), path.c_str());
   EXPECT_EQ(index.entry_count(), 2);  // the last 2 bytes are no entry
   bool whole = false;
   ASSERT_TRUE(index.seek_entry(0));
@@ -117,10 +117,10 @@ TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_EQ(ftruncate(fileno(f), c.size), 0);
     std::fclose(f);
-    QuoteIndex index(nullptr, path.c_str());
+    QuoteIndex index(-1, path.c_str());
     EXPECT_EQ(index.entry_count(), c.count) << c.size;
   }
-  QuoteIndex missing(nullptr, dir_.path("missing.idx").c_str());
+  QuoteIndex missing(-1, dir_.path("missing.idx").c_str());
   EXPECT_EQ(missing.file_size(), -1);
   EXPECT_EQ(missing.entry_count(), 0);
 }
@@ -128,7 +128,7 @@ TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
 TEST_F(LibraryFiles, HeaderAndBody) {
   // Some bytes between records are never read; the record starts at offset 3.
   std::string path = write("one.quo", "xyz" + scrambled("  17 3  \nab\xFF") + "tail");
-  QuoteSource source(open(path));
+  QuoteSource source(fileno(open(path)));
   ASSERT_TRUE(source.seek_record(3));
   HeaderRead read = source.read_header();
   EXPECT_EQ(read.damage, LibraryDamage::none);
@@ -165,7 +165,7 @@ TEST_F(LibraryFiles, RecordDamage) {
   };
   for (const DamageCase& c : cases) {
     std::string path = write("damaged.quo", c.file);
-    QuoteSource source(open(path));
+    QuoteSource source(fileno(open(path)));
     ASSERT_TRUE(source.seek_record(c.offset));
     HeaderRead read = source.read_header();
     EXPECT_EQ(check_record(c.offset, read, source.file_size()), c.damage) << c.name;

@@ -400,7 +400,7 @@ TEST(QuotePicture, BodyThatEndsEarlyStillClosesTheFrame) {
   TempDir dir;
   dir.write("short.quo", record("1 40    ", "cut"));
   std::FILE* file = std::fopen(dir.path("short.quo").c_str(), "rb");
-  QuoteSource source(file);
+  QuoteSource source(fileno(file));
   HeaderRead read = source.read_header();
   MemoryDisplay memory({80, 25}, {1, 1}, kTerminalDefaults);
   TextConsole console(memory);
@@ -501,8 +501,8 @@ TEST(QuoteChoiceByClock, EveryEntryOfASmallLibraryIsReached) {
   for (int32_t seconds = 1767268800; seconds < 1767268800 + 200; ++seconds) {
     FixedClocks clocks(seconds);
     QuotePicker picker(clocks);
-    QuoteIndex idx(i, index_path.c_str());
-    QuoteSource source(q);
+    QuoteIndex idx(fileno(i), index_path.c_str());
+    QuoteSource source(fileno(q));
     QuoteChoice choice = choose_quote(idx, source, picker);
     ASSERT_EQ(choice.outcome, QuoteChoice::Outcome::ready);
     EXPECT_EQ(choice.header.number, entry_for_seed(seconds, 7) + 1);
@@ -518,7 +518,7 @@ TEST(QuoteChoiceByClock, FrozenClockChoosesTheSameEntry) {
   const std::string quo = VELTIS_SAMPLE_QUO, idx = VELTIS_SAMPLE_IDX;
   auto run_at = [&](const char* when) {
     return run_process({"/usr/bin/env", "TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0", "/usr/bin/faketime", "-f",
-                        when, VELTIS_PROGRAM, quo, idx, "-N"});
+                        when, VELTIS_PROGRAM_FOR_FAKETIME, quo, idx, "-N"});
   };
   ProcessResult first = run_at("2026-01-01 12:00:00");
   ProcessResult second = run_at("2026-01-01 12:00:00");
@@ -565,7 +565,7 @@ TEST(SampleLibrary, EveryQuotationOnTheTerminal) {
     draw_expected_run(memory, quo, true, offset);
     TerminalRunSettings settings;
     settings.environment = {"TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"};
-    TerminalRunResult run = terminal.run({"/usr/bin/faketime", "-f", frozen, VELTIS_PROGRAM, quo, idx, "-N"}, settings);
+    TerminalRunResult run = terminal.run({"/usr/bin/faketime", "-f", frozen, VELTIS_PROGRAM_FOR_FAKETIME, quo, idx, "-N"}, settings);
     ASSERT_EQ(run.status, 0) << "entry " << entry;
     EXPECT_EQ(terminal.row_text(4), " quote # " + std::to_string(entry + 1));
     SCOPED_TRACE("entry " + std::to_string(entry));

@@ -11,33 +11,27 @@
 #include "library/library_format.h"
 
 OpenLibrary::~OpenLibrary() {
-  if (quote_ != nullptr) std::fclose(quote_);
-  if (index_ != nullptr) std::fclose(index_);
+  if (quote_ >= 0) close(quote_);
+  if (index_ >= 0) close(index_);
 }
 
 namespace {
 
 // Opened without waiting (a FIFO with no writer would hang the open), and only when it
 // is a regular file: a FIFO, a device or a directory has no library to read.
-std::FILE* open_library_file(const char* path, int& error) {
+int open_library_file(const char* path, int& error) {
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
-    return nullptr;
+    return -1;
   }
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     close(fd);
-    return nullptr;
+    return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) {
-    error = errno;
-    close(fd);
-  }
-  return file;
+  return fd;
 }
 
 }  // namespace
@@ -45,9 +39,9 @@ std::FILE* open_library_file(const char* path, int& error) {
 bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE* errors) {
   int error = 0;
   quote_ = open_library_file(quote_path, error);
-  if (quote_ != nullptr) index_ = open_library_file(index_path, error);
-  if (index_ != nullptr) return true;
-  std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote_ == nullptr ? quote_path : index_path,
+  if (quote_ >= 0) index_ = open_library_file(index_path, error);
+  if (index_ >= 0) return true;
+  std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote_ < 0 ? quote_path : index_path,
                error == EINVAL ? "not a regular file" : std::strerror(error));
   return false;
 }

@@ -20,12 +20,12 @@ class OpenLibrary {
   // Opens the quote file, then the index file; on failure names the file and the
   // reason on errors.
   bool open(const char* quote_path, const char* index_path, std::FILE* errors);
-  std::FILE* quote() const { return quote_; }
-  std::FILE* index() const { return index_; }
+  int quote() const { return quote_; }
+  int index() const { return index_; }
 
  private:
-  std::FILE* quote_ = nullptr;
-  std::FILE* index_ = nullptr;
+  int quote_ = -1;
+  int index_ = -1;
 };
 
 // One index entry followed to its record, with the damage the readers find on the way.

@@ -46,7 +46,7 @@ class WindowView final : public Display {
 void draw_expected_run(MemoryDisplay& memory, const std::string& quote_path, bool show_number, int32_t offset) {
   std::FILE* file = std::fopen(quote_path.c_str(), "rb");
   ASSERT_NE(file, nullptr) << quote_path;
-  QuoteSource source(file);
+  QuoteSource source(fileno(file));
   const bool positioned = source.seek_record(offset);
   const QuoteHeader header = source.read_header().header;
   // The lines above the band go where the terminal's cursor stands and wrap at its edge.
