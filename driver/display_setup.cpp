@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include <sys/ioctl.h>
@@ -16,10 +17,12 @@ namespace {
 
 constexpr ScreenSize kFallbackSize{80, 25};
 
-ScreenSize terminal_size(int fd) {
+// The terminal's size, or nothing when fd is no terminal: one ioctl answers both.
+std::optional<ScreenSize> terminal_size(int fd) {
   winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return kFallbackSize;
-  return {ws.ws_col, ws.ws_row};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return std::nullopt;
+  if (ws.ws_col == 0 || ws.ws_row == 0) return kFallbackSize;
+  return ScreenSize{ws.ws_col, ws.ws_row};
 }
 
 bool set(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -57,7 +60,8 @@ bool terminal_takes_escapes(const char* term, const char* no_color) {
 }
 
 std::unique_ptr<Display> choose_display(OutputBuffer& out) {
-  if (!isatty(out.fd()) || !terminal_takes_escapes(std::getenv("TERM"), std::getenv("NO_COLOR"))) {
+  const std::optional<ScreenSize> size = terminal_size(out.fd());
+  if (!size || !terminal_takes_escapes(std::getenv("TERM"), std::getenv("NO_COLOR"))) {
     return std::make_unique<PlainTextDisplay>(out);
   }
   install_terminal_restore_handlers();
@@ -65,5 +69,5 @@ std::unique_ptr<Display> choose_display(OutputBuffer& out) {
   // 80 columns at the left, so that the band is as wide as its rules.
   const TerminalCharset charset =
       charset_for_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  return std::make_unique<TerminalDisplay>(out, terminal_size(out.fd()), kBandColumns, charset);
+  return std::make_unique<TerminalDisplay>(out, *size, kBandColumns, charset);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "screen/text_attribute.h"
 
@@ -30,7 +31,8 @@ class Display {
   // The colours of the cell at position, as the console starts from them.
   virtual TextAttribute attribute_at(CellPosition position) const = 0;
 
-  virtual void put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) = 0;
+  // The glyphs go into the cells from position on, all on its row and inside the window.
+  virtual void put_glyphs(CellPosition position, std::string_view glyphs, TextAttribute attribute) = 0;
   // The cells from position to the end of its row become spaces in attribute.
   virtual void clear_row_from(CellPosition position, TextAttribute attribute) = 0;
   virtual void clear_all(TextAttribute attribute) = 0;

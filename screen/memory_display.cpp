@@ -19,8 +19,9 @@ TextAttribute MemoryDisplay::attribute_at(CellPosition position) const {
   return cell(position).attribute;
 }
 
-void MemoryDisplay::put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) {
-  cell(position) = Cell{glyph, attribute};
+void MemoryDisplay::put_glyphs(CellPosition position, std::string_view glyphs, TextAttribute attribute) {
+  Cell* to = &cell(position);
+  for (char g : glyphs) *to++ = Cell{static_cast<uint8_t>(g), attribute};
 }
 
 void MemoryDisplay::clear_row_from(CellPosition position, TextAttribute attribute) {

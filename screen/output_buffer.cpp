@@ -6,19 +6,14 @@
 #include <poll.h>
 #include <unistd.h>
 
-void OutputBuffer::append(std::string_view piece) {
-  if (length_ + piece.size() > kCapacity) flush();
+void OutputBuffer::append_large(std::string_view piece) {
+  flush();
   if (piece.size() > kCapacity) {
     write_out(piece.data(), piece.size());
     return;
   }
-  std::memcpy(data_ + length_, piece.data(), piece.size());
-  length_ += piece.size();
-}
-
-void OutputBuffer::append(char byte) {
-  if (length_ == kCapacity) flush();
-  data_[length_++] = byte;
+  std::memcpy(data_, piece.data(), piece.size());
+  length_ = piece.size();
 }
 
 void OutputBuffer::flush() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 // Standard output, buffered so that a whole run goes out in as few writes as possible.
@@ -13,8 +14,18 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  void append(std::string_view piece);
-  void append(char byte);
+  void append(std::string_view piece) {
+    if (piece.size() > kCapacity - length_) {
+      append_large(piece);
+      return;
+    }
+    std::memcpy(data_ + length_, piece.data(), piece.size());
+    length_ += piece.size();
+  }
+  void append(char byte) {
+    if (length_ == kCapacity) flush();
+    data_[length_++] = byte;
+  }
   void flush();
   // True once a write has failed (a closed descriptor, a full disk, a closed pipe);
   // from then on output is dropped.
@@ -22,6 +33,7 @@ class OutputBuffer {
   int fd() const { return fd_; }
 
  private:
+  void append_large(std::string_view piece);
   void write_out(const char* bytes, size_t count);
 
   static constexpr size_t kCapacity = 16384;

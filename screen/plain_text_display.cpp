@@ -1,6 +1,7 @@
 #include "screen/plain_text_display.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "screen/code_page_437.h"
 
@@ -22,8 +23,8 @@ PlainTextDisplay::Row& PlainTextDisplay::row(int number) {
 
 TextAttribute PlainTextDisplay::attribute_at(CellPosition) const { return kDisplayOwnColours; }
 
-void PlainTextDisplay::put_glyph(CellPosition position, uint8_t glyph, TextAttribute) {
-  row(position.row)[static_cast<size_t>(position.column - 1)] = glyph;
+void PlainTextDisplay::put_glyphs(CellPosition position, std::string_view glyphs, TextAttribute) {
+  std::memcpy(row(position.row).data() + (position.column - 1), glyphs.data(), glyphs.size());
 }
 
 void PlainTextDisplay::clear_row_from(CellPosition position, TextAttribute) {
@@ -45,7 +46,17 @@ void PlainTextDisplay::flush() {
     const Row& cells = rows_[r];
     size_t end = cells.size();
     while (end > 0 && blank(cells[end - 1])) --end;
-    for (size_t c = 0; c < end; ++c) out_.append(code_page_437_utf8(cells[c]));
+    for (size_t c = 0; c < end;) {
+      // Printable ASCII is its own UTF-8: a run of it goes out at once.
+      size_t plain = c;
+      while (plain < end && cells[plain] >= 0x20 && cells[plain] < 0x7F) ++plain;
+      if (plain > c) {
+        out_.append({reinterpret_cast<const char*>(cells.data()) + c, plain - c});
+        c = plain;
+      } else {
+        out_.append(code_page_437_utf8(cells[c++]));
+      }
+    }
   }
   rows_.clear();
   cursor_ = {1, 1};

@@ -23,7 +23,7 @@ class PlainTextDisplay final : public Display {
   CellPosition cursor() const override { return cursor_; }
   void set_cursor(CellPosition position) override { cursor_ = position; }
   TextAttribute attribute_at(CellPosition position) const override;
-  void put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) override;
+  void put_glyphs(CellPosition position, std::string_view glyphs, TextAttribute attribute) override;
   void clear_row_from(CellPosition position, TextAttribute attribute) override;
   void clear_all(TextAttribute attribute) override;
   void scroll_up(TextAttribute fill) override;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string>
+#include <cstring>
 
 #include "screen/quote_layout.h"
 
@@ -16,7 +16,7 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kSpace = 32;
 
 bool moves_without_drawing(uint8_t byte) {
-  return byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
+  return byte == kBell || byte == kBackspace || byte == kCarriageReturn;
 }
 
 }  // namespace
@@ -30,8 +30,12 @@ void QuoteScreen::new_line() {
   console_.clear_to_line_end();
 }
 
+// A row's worth of one glyph, written as one run.
 void QuoteScreen::repeat(uint8_t byte, int times) {
-  for (int i = 0; i < times; ++i) console_.put_byte(byte);
+  char run[kBandColumns];
+  std::memset(run, byte, sizeof run);
+  for (; times > 0; times -= kBandColumns)
+    console_.write_text({run, static_cast<size_t>(std::min(times, kBandColumns))});
 }
 
 void QuoteScreen::rule() { repeat(kRuleGlyph, band_columns_); }
@@ -40,31 +44,68 @@ void QuoteScreen::rule() { repeat(kRuleGlyph, band_columns_); }
 // of its own row. On 80 columns the next glyph of the band overwrites that row's start,
 // as libraries made for 80 columns expect. In a narrower band, and in the lines above the
 // band, the next glyph goes on a new row instead, as a terminal's own wrap puts it.
-void QuoteScreen::put_text_byte(uint8_t byte, Fold fold) {
-  const bool glyph = !moves_without_drawing(byte);
-  if (fold != Fold::never && fold_pending_ && glyph) {
-    console_.put_byte(kLineFeed);
-    if (fold == Fold::onto_band_row) console_.clear_to_line_end();
+void QuoteScreen::write_glyphs(std::string_view glyphs, Fold fold) {
+  if (fold == Fold::never) {
+    console_.write_text(glyphs);
+    return;
   }
+  while (!glyphs.empty()) {
+    if (fold_pending_) {
+      console_.put_byte(kLineFeed);
+      if (fold == Fold::onto_band_row) console_.clear_to_line_end();
+      fold_pending_ = false;
+    }
+    const size_t room = static_cast<size_t>(console_.columns() - console_.current_column() + 1);
+    const size_t n = std::min(room, glyphs.size());
+    console_.write_text(glyphs.substr(0, n));
+    if (console_.current_column() == 1) fold_pending_ = true;
+    glyphs.remove_prefix(n);
+  }
+}
+
+// A bell, a backspace or a carriage return acts on the screen; only the bell leaves a
+// pending fold as it was.
+void QuoteScreen::act(uint8_t byte) {
   if (byte != kBell) fold_pending_ = false;
   console_.put_byte(byte);
-  if (fold != Fold::never && glyph && console_.current_column() == 1) fold_pending_ = true;
 }
 
 bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
   const Fold fold = band_columns_ < kBandColumns ? Fold::onto_band_row : Fold::never;
+  // Glyphs are gathered into runs of up to a row, so that each run is drawn at once.
+  char run[kBandColumns];
+  size_t held = 0;
+  auto draw_run = [&] {
+    write_glyphs({run, held}, fold);
+    held = 0;
+  };
+  bool whole = true;
   for (int i = 0; i < length; ++i) {
     const int byte = source.next_body_byte();
-    if (byte < 0) return false;
-    if (byte == kLineFeed) {
-      new_line();
-    } else if (byte == kTab) {
-      for (int s = 0; s < kTabSpaces; ++s) put_text_byte(kSpace, fold);  // no tab stops
+    if (byte < 0) {
+      whole = false;
+      break;
+    }
+    if (byte == kTab) {
+      // 8 spaces at the cursor, whatever its column: no tab stops.
+      for (int s = 0; s < kTabSpaces; ++s) {
+        if (held == sizeof run) draw_run();
+        run[held++] = ' ';
+      }
+    } else if (byte == kLineFeed || moves_without_drawing(static_cast<uint8_t>(byte))) {
+      draw_run();
+      if (byte == kLineFeed) {
+        new_line();
+      } else {
+        act(static_cast<uint8_t>(byte));
+      }
     } else {
-      put_text_byte(static_cast<uint8_t>(byte), fold);
+      if (held == sizeof run) draw_run();
+      run[held++] = static_cast<char>(byte);
     }
   }
-  return true;
+  draw_run();
+  return whole;
 }
 
 // Ends kCreditMargin columns before the band's edge where the band has room for that,
@@ -75,16 +116,6 @@ void QuoteScreen::write_credit() {
   console_.write_text(kCredit.substr(0, static_cast<size_t>(std::min(length, band_columns_))));
 }
 
-// The number line with the number in place of its %d.
-std::string QuoteScreen::number_line(int16_t number) {
-  std::string line(kNumberLine);
-  char digits[8];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-  (void)error;  // 8 characters hold every 16-bit number
-  line.replace(line.find("%d"), 2, digits, static_cast<size_t>(end - digits));
-  return line;
-}
-
 // In the colours already on the screen; the line feeds keep the column.
 void QuoteScreen::write_lead_in(const QuoteHeader& header, bool show_number) {
   console_.set_wrap_advance(0);
@@ -93,7 +124,17 @@ void QuoteScreen::write_lead_in(const QuoteHeader& header, bool show_number) {
     console_.put_byte(kLineFeed);
     return;
   }
-  for (char c : number_line(header.number)) put_text_byte(static_cast<uint8_t>(c), Fold::onto_next_row);
+  // The number line, with the number in place of its %d: 8 characters hold every
+  // 16-bit number.
+  static_assert(kNumberLine.front() == '\n' && kNumberLine.back() == '\n' &&
+                kNumberLine.substr(kNumberLine.size() - 3) == "%d\n");
+  const size_t mark = kNumberLine.find("%d");
+  char digits[8];
+  const char* end = std::to_chars(digits, digits + sizeof digits, header.number).ptr;
+  console_.put_byte(kLineFeed);
+  write_glyphs(kNumberLine.substr(1, mark - 1), Fold::onto_next_row);
+  write_glyphs({digits, static_cast<size_t>(end - digits)}, Fold::onto_next_row);
+  console_.put_byte(kLineFeed);
 }
 
 bool QuoteScreen::draw_band(const QuoteHeader& header, QuoteSource& source) {

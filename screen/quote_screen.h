@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "library/quote_header.h"
 #include "library/quote_source.h"
@@ -33,8 +33,8 @@ class QuoteScreen {
   // What a glyph after one in the last column does: overwrite the row's start, or go on
   // the next row, painted as a band row or not.
   enum class Fold { never, onto_next_row, onto_band_row };
-  void put_text_byte(uint8_t byte, Fold fold);
-  static std::string number_line(int16_t number);
+  void write_glyphs(std::string_view glyphs, Fold fold);
+  void act(uint8_t byte);
   bool draw_body(int16_t length, QuoteSource& source);
   void write_credit();
 

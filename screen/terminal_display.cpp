@@ -117,11 +117,12 @@ void TerminalDisplay::note_glyph_written() {
   }
 }
 
-void TerminalDisplay::put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) {
+void TerminalDisplay::put_glyphs(CellPosition position, std::string_view glyphs, TextAttribute attribute) {
   paint_scrolled_in_row();
   move_terminal_cursor(position);
   send_pen(attribute);
-  out_.append(code_page_437_glyph(glyph, charset_));
+  for (char g : glyphs) out_.append(code_page_437_glyph(static_cast<uint8_t>(g), charset_));
+  terminal_cursor_.column += static_cast<int>(glyphs.size()) - 1;
   note_glyph_written();
 }
 

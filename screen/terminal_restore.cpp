@@ -52,6 +52,9 @@ void restore_and_reraise(int signal_number) {
 
 }  // namespace
 
+// One call for each signal, which sets the handler and reads the one it replaces; a
+// signal the caller chose to ignore (nohup, a background job) gets that back and stays
+// ignored.
 void install_terminal_restore_handlers() {
   struct sigaction action {};
   action.sa_handler = restore_and_reraise;
@@ -59,10 +62,7 @@ void install_terminal_restore_handlers() {
   for (int s : kSignals) sigaddset(&action.sa_mask, s);
   for (int s : kSignals) {
     struct sigaction previous {};
-    sigaction(s, nullptr, &previous);
-    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    sigaction(s, &action, nullptr);
+    if (sigaction(s, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) sigaction(s, &previous, nullptr);
   }
 }
 

@@ -10,6 +10,11 @@ constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kBlinkBit = 0x80;
 
+// The bytes that act on the cursor instead of showing a glyph.
+bool draws_a_glyph(uint8_t byte) {
+  return byte != kBell && byte != kBackspace && byte != kLineFeed && byte != kCarriageReturn;
+}
+
 }  // namespace
 
 TextConsole::TextConsole(Display& display) : display_(display), size_(display.size()) {
@@ -56,9 +61,25 @@ void TextConsole::put_byte(uint8_t byte) {
   display_.set_cursor(cursor);
 }
 
+// Glyphs go to the display a run at a time: as many as the row holds before the edge.
 void TextConsole::write_text(std::string_view text) {
   CellPosition cursor = read_cursor();
-  for (char ch : text) apply_output_rules(static_cast<uint8_t>(ch), cursor);
+  for (size_t at = 0; at < text.size();) {
+    const uint8_t byte = static_cast<uint8_t>(text[at]);
+    if (!draws_a_glyph(byte)) {
+      apply_output_rules(byte, cursor);
+      ++at;
+      continue;
+    }
+    size_t end = at + 1;
+    const size_t room = static_cast<size_t>(size_.columns - cursor.column + 1);
+    while (end < text.size() && end - at < room && draws_a_glyph(static_cast<uint8_t>(text[end]))) ++end;
+    display_.put_glyphs(cursor, text.substr(at, end - at), attribute_);
+    cursor.column += static_cast<int>(end - at);
+    wrap_at_right_edge(cursor);
+    scroll_at_bottom(cursor);
+    at = end;
+  }
   display_.set_cursor(cursor);
 }
 
@@ -120,7 +141,8 @@ void TextConsole::step_back(CellPosition& cursor) const {
 
 // Every byte but the four above shows as its glyph, control codes included.
 void TextConsole::draw_glyph(uint8_t byte, CellPosition& cursor) {
-  display_.put_glyph(cursor, byte, attribute_);
+  const char glyph = static_cast<char>(byte);
+  display_.put_glyphs(cursor, {&glyph, 1}, attribute_);
   ++cursor.column;
 }
 

@@ -22,8 +22,8 @@ class WindowView final : public Display {
   CellPosition cursor() const override { return screen_.cursor(); }
   void set_cursor(CellPosition position) override { screen_.set_cursor(position); }
   TextAttribute attribute_at(CellPosition) const override { return kTerminalDefaults; }
-  void put_glyph(CellPosition position, uint8_t glyph, TextAttribute attribute) override {
-    screen_.put_glyph(position, glyph, attribute);
+  void put_glyphs(CellPosition position, std::string_view glyphs, TextAttribute attribute) override {
+    screen_.put_glyphs(position, glyphs, attribute);
   }
   void clear_row_from(CellPosition position, TextAttribute attribute) override {
     for (int c = position.column; c <= columns_; ++c) screen_.cell({c, position.row}) = {' ', attribute};
