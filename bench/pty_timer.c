@@ -2,6 +2,9 @@
  * answers (its far end only reads), or a file, the same way in both cases: fork, exec,
  * wait. Prints the median and the mean of the wall time per run in microseconds.
  *   pty_timer pty|file RUNS PROGRAM [ARGS...]
+ * Or runs the program once on an 80x25 pseudo-terminal with no output processing and
+ * saves the bytes it wrote there:
+ *   pty_timer capture FILE PROGRAM [ARGS...]
  */
 #define _GNU_SOURCE
 #include <pthread.h>
@@ -11,13 +14,18 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+static FILE *captured = NULL;
 
 static void *drain(void *arg) {
   int fd = *(int *)arg;
   char buffer[65536];
-  while (read(fd, buffer, sizeof buffer) > 0) {
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    if (captured != NULL) fwrite(buffer, 1, (size_t)n, captured);
   }
   return NULL;
 }
@@ -32,8 +40,13 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: pty_timer pty|file RUNS PROGRAM [ARGS...]\n");
     return 2;
   }
-  const int on_pty = strcmp(argv[1], "pty") == 0;
-  const int runs = atoi(argv[2]);
+  const int capture = strcmp(argv[1], "capture") == 0;
+  const int on_pty = capture || strcmp(argv[1], "pty") == 0;
+  const int runs = capture ? 1 : atoi(argv[2]);
+  if (capture && (captured = fopen(argv[2], "wb")) == NULL) {
+    perror(argv[2]);
+    return 1;
+  }
   int master = -1, slave = -1, file = -1;
   if (!on_pty) {
     char name[] = "/tmp/pty_timer-XXXXXX";
@@ -50,9 +63,15 @@ int main(int argc, char **argv) {
       perror("openpty");
       return 1;
     }
-    pthread_t reader;
-    pthread_create(&reader, NULL, drain, &master);
+    if (capture) {
+      struct termios raw;
+      tcgetattr(slave, &raw);
+      raw.c_oflag &= ~(tcflag_t)OPOST;
+      tcsetattr(slave, TCSANOW, &raw);
+    }
   }
+  pthread_t reader;
+  if (on_pty) pthread_create(&reader, NULL, drain, &master);
   double *micros = calloc((size_t)runs, sizeof *micros);
   for (int i = 0; i < runs; ++i) {
     struct timespec start, end;
@@ -85,6 +104,12 @@ int main(int argc, char **argv) {
       return 1;
     }
     micros[i] = (end.tv_sec - start.tv_sec) * 1e6 + (end.tv_nsec - start.tv_nsec) / 1e3;
+  }
+  if (capture) {
+    /* The far end reads until the program's bytes are all in. */
+    usleep(200000);
+    fclose(captured);
+    return 0;
   }
   double sum = 0;
   for (int i = 0; i < runs; ++i) sum += micros[i];

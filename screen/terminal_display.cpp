@@ -169,6 +169,7 @@ void TerminalDisplay::clear_all(TextAttribute attribute) {
 // their places relative to the cursor all the same.
 void TerminalDisplay::scroll_up(TextAttribute fill) {
   paint_scrolled_in_row();
+  if (wrap_pending_) move_terminal_cursor({1, terminal_cursor_.row});
   move_terminal_cursor({terminal_cursor_.column, window_.rows});
   // A terminal that fills the new row with the current background must not colour it
   // beyond a narrower window, nor where the fill is the terminal's own.

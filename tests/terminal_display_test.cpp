@@ -52,6 +52,10 @@ TEST(TerminalDisplay, SendsRelativeMotionAndOnlyWhatChanges) {
        80,
        {"b=13", "wrap=0", "t=" + std::string(80, 'w') + "v"},
        "\r\033[39;49;25m" + std::string(80, 'w') + "\rv"},
+      {"line_feed_after_the_last_column",
+       80,
+       {"b=13", "wrap=0", "t=" + std::string(80, 'w'), "x=0D0A", "t=v"},
+       "\r\033[39;49;25m" + std::string(80, 'w') + "\r\033Dv"},
       {"nothing_drawn_sends_nothing", 80, {}, ""},
   };
   for (const BytesCase& c : cases) {
