@@ -37,14 +37,10 @@ constexpr char32_t character_of(unsigned byte) {
   return kUpperHalf[byte - 0x80];
 }
 
-struct Utf8Glyph {
-  uint8_t length = 0;
-  char bytes[3] = {};
-};
 
 // Every character of the table lies below U+10000, so three bytes suffice.
-constexpr Utf8Glyph encode(char32_t c) {
-  Utf8Glyph g;
+constexpr GlyphForm encode(char32_t c) {
+  GlyphForm g;
   if (c < 0x80) {
     g.length = 1;
     g.bytes[0] = static_cast<char>(c);
@@ -61,13 +57,6 @@ constexpr Utf8Glyph encode(char32_t c) {
   return g;
 }
 
-constexpr std::array<Utf8Glyph, 256> make_utf8_table() {
-  std::array<Utf8Glyph, 256> table{};
-  for (unsigned b = 0; b < 256; ++b) table[b] = encode(character_of(b));
-  return table;
-}
-
-constexpr std::array<Utf8Glyph, 256> kUtf8 = make_utf8_table();
 
 // An ASCII character for every glyph, for terminals that show nothing else: the letter
 // without its accent, a line or a corner for box drawing, '#' for blocks and shades.
@@ -87,16 +76,16 @@ constexpr char ascii_of(unsigned byte) {
 
 // ISO 8859-1 where the character is there (U+00A0 to U+00FF), else the ASCII one: never a
 // byte of 0x80-0x9F, which an 8-bit terminal takes as a control.
-constexpr Utf8Glyph latin1_of(unsigned byte) {
+constexpr GlyphForm latin1_of(unsigned byte) {
   const char32_t c = character_of(byte);
-  Utf8Glyph g;
+  GlyphForm g;
   g.length = 1;
   g.bytes[0] = c >= 0xA0 && c <= 0xFF ? static_cast<char>(c) : ascii_of(byte);
   return g;
 }
 
-constexpr std::array<Utf8Glyph, 256> make_table(TerminalCharset charset) {
-  std::array<Utf8Glyph, 256> table{};
+constexpr std::array<GlyphForm, 256> make_table(TerminalCharset charset) {
+  std::array<GlyphForm, 256> table{};
   for (unsigned b = 0; b < 256; ++b) {
     if (charset == TerminalCharset::utf8) {
       table[b] = encode(character_of(b));
@@ -109,21 +98,23 @@ constexpr std::array<Utf8Glyph, 256> make_table(TerminalCharset charset) {
   return table;
 }
 
-constexpr std::array<Utf8Glyph, 256> kLatin1 = make_table(TerminalCharset::latin1);
-constexpr std::array<Utf8Glyph, 256> kAscii = make_table(TerminalCharset::ascii);
+constexpr std::array<GlyphForm, 256> kUtf8 = make_table(TerminalCharset::utf8);
+constexpr std::array<GlyphForm, 256> kLatin1 = make_table(TerminalCharset::latin1);
+constexpr std::array<GlyphForm, 256> kAscii = make_table(TerminalCharset::ascii);
 
 }  // namespace
 
 char32_t code_page_437_character(uint8_t byte) { return character_of(byte); }
 
 std::string_view code_page_437_utf8(uint8_t byte) {
-  const Utf8Glyph& g = kUtf8[byte];
+  const GlyphForm& g = kUtf8[byte];
   return {g.bytes, g.length};
 }
 
+const std::array<GlyphForm, 256>& code_page_437_forms(TerminalCharset charset) {
+  return charset == TerminalCharset::utf8 ? kUtf8 : charset == TerminalCharset::latin1 ? kLatin1 : kAscii;
+}
+
 std::string_view code_page_437_glyph(uint8_t byte, TerminalCharset charset) {
-  const std::array<Utf8Glyph, 256>& table =
-      charset == TerminalCharset::utf8 ? kUtf8 : charset == TerminalCharset::latin1 ? kLatin1 : kAscii;
-  const Utf8Glyph& g = table[byte];
-  return {g.bytes, g.length};
+  return code_page_437_forms(charset)[byte].view();
 }

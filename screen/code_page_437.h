@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -18,3 +19,11 @@ enum class TerminalCharset { utf8, latin1, ascii };
 // there and an ASCII stand-in where not; or an ASCII stand-in. Never a byte of
 // 0x80-0x9F unless as part of UTF-8.
 std::string_view code_page_437_glyph(uint8_t byte, TerminalCharset charset);
+
+// The glyphs of all 256 bytes in one character set, for a display that sends many.
+struct GlyphForm {
+  uint8_t length = 0;
+  char bytes[3] = {};
+  std::string_view view() const { return {bytes, length}; }
+};
+const std::array<GlyphForm, 256>& code_page_437_forms(TerminalCharset charset);

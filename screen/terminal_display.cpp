@@ -35,7 +35,7 @@ struct Sequence {
 
 TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns, TerminalCharset charset)
     : out_(out),
-      charset_(charset),
+      glyphs_(code_page_437_forms(charset)),
       terminal_(terminal),
       window_{std::min(terminal.columns, max_columns), terminal.rows},
       cursor_{1, terminal.rows},
@@ -121,7 +121,7 @@ void TerminalDisplay::put_glyphs(CellPosition position, std::string_view glyphs,
   paint_scrolled_in_row();
   move_terminal_cursor(position);
   send_pen(attribute);
-  for (char g : glyphs) out_.append(code_page_437_glyph(static_cast<uint8_t>(g), charset_));
+  for (char g : glyphs) out_.append(glyphs_[static_cast<uint8_t>(g)].view());
   terminal_cursor_.column += static_cast<int>(glyphs.size()) - 1;
   note_glyph_written();
 }

@@ -54,7 +54,7 @@ class TerminalDisplay final : public Display {
   void note_glyph_written();
 
   OutputBuffer& out_;
-  TerminalCharset charset_;
+  const std::array<GlyphForm, 256>& glyphs_;
   ScreenSize terminal_;
   ScreenSize window_;
   CellPosition cursor_;
