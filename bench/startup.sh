@@ -120,24 +120,24 @@ done
 
 # Wall time: every command in turn, round after round, so that all see the same
 # machine; the median of each round's median.
-for round in 1 2 3 4 5; do
+for round in 1 2 3 4 5 6 7 8 9; do
   for i in "${!names[@]}"; do
     # shellcheck disable=SC2086
-    read -r median _ < <("$work/pty_timer" file 300 ${commands[$i]})
-    echo "${names[$i]} $median" >> "$work/file-times"
+    read -r median _ < <("$work/pty_timer" file 200 ${commands[$i]})
+    echo "$round ${names[$i]} $median" >> "$work/file-times"
   done
 done
 
 # On the pseudo-terminal, alternated so that both see the same machine.
-for round in 1 2 3 4 5; do
+for round in 1 2 3 4 5 6 7 8 9; do
   for who in veltis21 floor; do
     if [ "$who" = veltis21 ]; then
       run=("$build/veltis21" "$work/q1.quo" "$work/q1.idx")
     else
       run=("$work/tty-floor-static")
     fi
-    read -r median _ < <("$work/pty_timer" pty 300 "${run[@]}")
-    echo "$who $median" >> "$work/tty-times"
+    read -r median _ < <("$work/pty_timer" pty 200 "${run[@]}")
+    echo "$round $who $median" >> "$work/tty-times"
   done
 done
 
@@ -148,15 +148,23 @@ python3 - "$work/file-times" "$work/tty-times" \
   "${calls[veltis21-1]}" "${calls[veltis21-16384]}" "${calls[fortune-16384]}" "${calls[floor-static]}" "${calls[floor-dynamic]}" <<'PY'
 import statistics, sys
 
-def medians(path):
+def rounds(path):
     runs = {}
     for line in open(path):
-        who, median = line.split()
-        runs.setdefault(who, []).append(float(median))
-    return {w: statistics.median(v) for w, v in runs.items()}
+        round_number, who, median = line.split()
+        runs.setdefault(who, {})[round_number] = float(median)
+    return runs
 
-wall = medians(sys.argv[1])
-tty = medians(sys.argv[2])
+def medians(runs):
+    return {w: statistics.median(v.values()) for w, v in runs.items()}
+
+# A ratio is taken within each round, whose runs saw the same machine, and the median
+# of those is the one reported.
+def paired_ratio(runs, a, b):
+    return statistics.median(runs[a][r] / runs[b][r] for r in runs[a])
+
+file_rounds, tty_rounds = rounds(sys.argv[1]), rounds(sys.argv[2])
+wall, tty = medians(file_rounds), medians(tty_rounds)
 names = ['veltis21-1', 'veltis21-16384', 'fortune-16384', 'floor-static', 'floor-dynamic']
 columns = [dict(zip(names, map(int, sys.argv[3 + 5 * k:8 + 5 * k]))) for k in range(4)]
 ir, kb, faults, calls = columns
@@ -165,20 +173,20 @@ print('| run | instructions | system calls | page faults | wall time | peak memo
 print('|---|---:|---:|---:|---:|---:|')
 for n in names:
     print(f"| {n} | {ir[n]:,} | {calls[n]} | {faults[n]} | {wall[n]:.0f} µs | {kb[n]:,} KiB |")
-print('\n(wall time: the median of 5 rounds of 300 runs each, the commands taking turns)')
+print('\n(wall time: the median of 9 rounds of 200 runs each, the commands taking turns)')
 print('\nDrawn on a pseudo-terminal that never answers (80x25, the same way):\n')
 print('| run | wall time |')
 print('|---|---:|')
 print(f"| veltis21-1 | {tty['veltis21']:.0f} µs |")
 print(f"| floor-static, the same bytes | {tty['floor']:.0f} µs |")
-file_ratio = wall['veltis21-16384'] / wall['floor-static']
-tty_ratio = tty['veltis21'] / tty['floor']
+file_ratio = paired_ratio(file_rounds, 'veltis21-16384', 'floor-static')
+tty_ratio = paired_ratio(tty_rounds, 'veltis21', 'floor')
 checks = [
     ('instructions per run (at most 75,000)', f"{ir['veltis21-16384']:,}", ir['veltis21-16384'] <= 75000),
     ('16,384 vs 1 quotation (within 5 %)', f"{ir['veltis21-16384'] / ir['veltis21-1']:.4f}",
      abs(ir['veltis21-16384'] / ir['veltis21-1'] - 1) <= 0.05),
-    ('wall time vs static floor, file (at most 1.15)', f'{file_ratio:.2f}', file_ratio <= 1.15),
-    ('wall time vs static floor, pseudo-terminal (at most 1.15)', f'{tty_ratio:.2f}', tty_ratio <= 1.15),
+    ('wall time vs static floor, file, paired by round (at most 1.15)', f'{file_ratio:.2f}', file_ratio <= 1.15),
+    ('wall time vs static floor, pseudo-terminal, paired by round (at most 1.15)', f'{tty_ratio:.2f}', tty_ratio <= 1.15),
     ('system calls, file (at most 32)', str(calls['veltis21-16384']), calls['veltis21-16384'] <= 32),
     ('peak memory (at most 800 KiB)', f"{kb['veltis21-16384']:,} KiB", kb['veltis21-16384'] <= 800),
     ('instructions vs fortune (at most 1/50)', f"1/{ir['fortune-16384'] / ir['veltis21-16384']:.0f}",
