@@ -287,9 +287,10 @@ int run_build(const std::vector<std::string_view>& words) {
 
 int run_show(const std::vector<std::string_view>& words) {
   if (words.size() != 3) return usage_error("show needs QUOTE INDEX N");
+  const std::string number(words[2]);
   char* end = nullptr;
-  const long n = std::strtol(std::string(words[2]).c_str(), &end, 10);
-  if (words[2].empty() || *end != '\0') return usage_error("show needs an entry number N");
+  const long n = std::strtol(number.c_str(), &end, 10);
+  if (number.empty() || *end != '\0') return usage_error("show needs an entry number N");
   const ShowVerdict verdict = show_entry(words[0].data(), words[1].data(), static_cast<int>(std::clamp(n, -1L, 99999L)),
                                          stdout, stderr);
   return verdict == ShowVerdict::shown ? kSuccess : verdict == ShowVerdict::unreadable ? kUsageOrFile : kRefused;
