@@ -11,20 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make valgrind fortune-mod time python3 strace libc6-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    echo "bench/startup.sh needs these Debian packages: ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+source scripts/lib/packages.sh
+need_packages cmake g++ make valgrind fortune-mod time python3 strace libc6-dev
 fortune=/usr/games/fortune
 
 build=build-release
@@ -35,19 +23,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 gcc -O2 -Wall -pthread -o "$work/pty_timer" bench/pty_timer.c -lutil
 
-# Quotations of two lines and an attribution, under 100 bytes each, as a library of
-# 16,384 must keep them.
-make_text() {
-  awk -v n="$1" 'BEGIN {
-    for (i = 1; i <= n; i++) {
-      printf "Quotation %d: a short saying,\n", i
-      printf "\tand a second line.\n"
-      printf "\t\t-- Author %d\n%%\n", i % 97
-    }
-  }' > "$2"
-}
+source bench/lib/quotations.sh
 for n in 1 16384; do
-  make_text "$n" "$work/q$n.txt"
+  make_quotations "$n" "$work/q$n.txt"
   "$build/veltis21-lib" build "$work/q$n.txt" "$work/q$n.quo" "$work/q$n.idx"
   strfile -s "$work/q$n.txt" "$work/q$n.txt.dat"
 done

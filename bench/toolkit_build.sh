@@ -7,20 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-30}
 
-packages=(cmake g++ make hyperfine fortune-mod python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    echo "bench/toolkit_build.sh needs these Debian packages: ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+source scripts/lib/packages.sh
+need_packages cmake g++ make hyperfine fortune-mod python3
 
 build=build-release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -28,15 +16,8 @@ cmake --build "$build" -j "$(nproc)" --target veltis21-lib >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# From number 10,000 on a header leaves room for a two-digit length, so every
-# quotation here stays under 100 bytes: two lines and an attribution.
-awk 'BEGIN {
-  for (i = 1; i <= 16384; i++) {
-    printf "Quotation %d: a short saying,\n", i
-    printf "\tand a second line.\n"
-    printf "\t\t-- Author %d\n%%\n", i % 97
-  }
-}' > "$work/quotes.txt"
+source bench/lib/quotations.sh
+make_quotations 16384 "$work/quotes.txt"
 
 hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/times.json" \
   -n "veltis21-lib build" "$build/veltis21-lib build $work/quotes.txt $work/lib.quo $work/lib.idx" \

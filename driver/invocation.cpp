@@ -1,5 +1,7 @@
 #include "driver/invocation.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include <fcntl.h>
@@ -17,22 +19,32 @@ constexpr int kCannotOpenStatus = 1;
 // is refused when it is positioned, before anything is read. A directory opens, but
 // cannot be read, so it is refused here. The index is asked of by its path, as its size
 // will be.
-int open_for_reading(const char* path, struct stat& info, bool by_path) {
+int open_for_reading(const char* path, struct stat& info, bool by_path, int& error) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
   if ((by_path ? stat(path, &info) : fstat(fd, &info)) != 0 || S_ISDIR(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : errno;
     close(fd);
     return -1;
   }
   return fd;
 }
 
-void report_cannot_open(ProgramOutput& output, std::string_view what, const char* path) {
-  output.write("Can't open quote ");
-  output.write(what);
-  output.write(" file ");
+constexpr std::string_view kCannotOpenQuotes = "Can't open quote source file %s . \n";
+constexpr std::string_view kCannotOpenIndex = "Can't open quote index file %s . \n";
+
+// The message on standard output, as it always was; the reason on standard error, as
+// Unix tools give it.
+[[noreturn]] void report_cannot_open(ProgramOutput& output, std::string_view message, const char* path,
+                                     int error) {
+  const size_t mark = message.find("%s");
+  output.write(message.substr(0, mark));
   output.write(path);
-  output.fail(" . \n", kCannotOpenStatus);
+  output.write(message.substr(mark + 2));
+  output.fail_with_reason(path, std::strerror(error), kCannotOpenStatus);
 }
 
 }  // namespace
@@ -47,9 +59,10 @@ bool read_command_line(int argc, char** argv, RunOptions& options) {
 
 LibraryFiles open_library(const RunOptions& options, ProgramOutput& output) {
   LibraryFiles files;
-  files.quote = open_for_reading(options.quote_path, files.quote_info, false);
-  if (files.quote < 0) report_cannot_open(output, "source", options.quote_path);
-  files.index = open_for_reading(options.index_path, files.index_info, true);
-  if (files.index < 0) report_cannot_open(output, "index", options.index_path);
+  int error = 0;
+  files.quote = open_for_reading(options.quote_path, files.quote_info, false, error);
+  if (files.quote < 0) report_cannot_open(output, kCannotOpenQuotes, options.quote_path, error);
+  files.index = open_for_reading(options.index_path, files.index_info, true, error);
+  if (files.index < 0) report_cannot_open(output, kCannotOpenIndex, options.index_path, error);
   return files;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 void ProgramOutput::write(std::string_view text) {
   if (display_ != nullptr) display_->flush();
   out_.append(text);
@@ -9,6 +11,19 @@ void ProgramOutput::write(std::string_view text) {
 
 void ProgramOutput::fail(std::string_view message, int status) {
   write(message);
+  finish(status);
+}
+
+void ProgramOutput::fail_with_reason(std::string_view what, std::string_view reason, int status) {
+  if (display_ != nullptr) display_->flush();
+  out_.flush();
+  OutputBuffer errors(STDERR_FILENO);
+  errors.append("veltis21: ");
+  errors.append(what);
+  errors.append(": ");
+  errors.append(reason);
+  errors.append('\n');
+  errors.flush();
   finish(status);
 }
 

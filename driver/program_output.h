@@ -17,6 +17,9 @@ class ProgramOutput {
   void write(std::string_view text);
   // Writes message unaltered (no line end is added) and ends the process with status.
   [[noreturn]] void fail(std::string_view message, int status);
+  // Ends the process with status after one line on standard error: the program's name,
+  // what failed and why (what standard output said stays as it was).
+  [[noreturn]] void fail_with_reason(std::string_view what, std::string_view reason, int status);
   // Ends the process with status, or 1 if standard output could not be written.
   [[noreturn]] void finish(int status);
 

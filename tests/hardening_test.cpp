@@ -152,7 +152,9 @@ TEST(Hardening, StandardOutputThatCannotBeWritten) {
       ProcessResult r = run_process(argv, options);
       EXPECT_TRUE(r.exited) << argv.size();
       EXPECT_NE(r.status, 0) << argv.size();
-      EXPECT_EQ(r.err, "") << argv.size();
+      // Only a file that cannot be opened has its reason on standard error.
+      EXPECT_EQ(r.err, argv.back() == dir.path("missing") ? "veltis21: " + argv.back() + ": No such file or directory\n" : "")
+          << argv.size();
     }
   }
   // A reader that has gone away: the program ends at once and says nothing.

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +6,7 @@
 
 #include "driver/usage.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -15,37 +15,46 @@ namespace fs = std::filesystem;
 class Invocation : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("veltis-invocation-" + std::to_string(::getpid()));
-    fs::create_directories(dir_ / "a-directory");
-    std::FILE* f = std::fopen(present().c_str(), "wb");
-    std::fputs("x", f);
-    std::fclose(f);
+    dir_.write("present.quo", "x");
+    fs::create_directory(directory());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  std::string present() const { return (dir_ / "present.quo").string(); }
-  std::string missing() const { return (dir_ / "missing.idx").string(); }
-  std::string directory() const { return (dir_ / "a-directory").string(); }
+  std::string present() const { return dir_.path("present.quo"); }
+  std::string missing() const { return dir_.path("missing.idx"); }
+  std::string directory() const { return dir_.path("a-directory"); }
 
-  fs::path dir_;
+  TempDir dir_;
 };
 
 struct Expected {
   std::vector<std::string> words;
   std::string out;
+  std::string err;  // the reason, on standard error
   int status;
 };
 
 TEST_F(Invocation, StandardOutputAndStatus) {
   const std::string usage(usage_text());
   const Expected cases[] = {
-      {{}, usage, 0},
-      {{present()}, usage, 0},
+      {{}, usage, "", 0},
+      {{present()}, usage, "", 0},
       // The index file is not tried when the quote file fails.
-      {{missing(), missing()}, "Can't open quote source file " + missing() + " . \n", 1},
-      {{present(), missing(), "-N"}, "Can't open quote index file " + missing() + " . \n", 1},
-      {{directory(), present()}, "Can't open quote source file " + directory() + " . \n", 1},
-      {{present(), directory()}, "Can't open quote index file " + directory() + " . \n", 1},
+      {{missing(), missing()},
+       "Can't open quote source file " + missing() + " . \n",
+       "veltis21: " + missing() + ": No such file or directory\n",
+       1},
+      {{present(), missing(), "-N"},
+       "Can't open quote index file " + missing() + " . \n",
+       "veltis21: " + missing() + ": No such file or directory\n",
+       1},
+      {{directory(), present()},
+       "Can't open quote source file " + directory() + " . \n",
+       "veltis21: " + directory() + ": Is a directory\n",
+       1},
+      {{present(), directory()},
+       "Can't open quote index file " + directory() + " . \n",
+       "veltis21: " + directory() + ": Is a directory\n",
+       1},
   };
   for (const Expected& c : cases) {
     std::vector<std::string> argv{VELTIS_PROGRAM};
@@ -55,7 +64,7 @@ TEST_F(Invocation, StandardOutputAndStatus) {
     EXPECT_TRUE(r.exited) << label;
     EXPECT_EQ(r.status, c.status) << label;
     EXPECT_EQ(r.out, c.out) << label;
-    EXPECT_EQ(r.err, "") << label;
+    EXPECT_EQ(r.err, c.err) << label;
   }
 }
 

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Makes the Debian package, installs it, runs the installed program on the installed
-# sample library, and removes it again. Needs root; skipped (77) without it, or when a
+# sample library, and removes it again. Only when asked for (VELTIS_TEST_PACKAGE=1, as CI
+# does), since it changes the machine; needs root; skipped (77) otherwise, or when a
 # veltis21 package is already installed here.
 set -euo pipefail
 build=$1
+if [ "${VELTIS_TEST_PACKAGE:-0}" != 1 ]; then
+  echo "the package is installed for real only with VELTIS_TEST_PACKAGE=1: skipped"
+  exit 77
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "installing a package needs root: skipped"
   exit 77

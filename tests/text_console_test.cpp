@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"move_inside_the_window", {3, 3}, {"mv=80,25"}, {80, 25}, {}},
         RuleCase{"clear_screen_homes_the_cursor", {30, 20}, {"t=abc", "cls"}, {1, 1},
                  {{20, repeat(' ', 80)}}}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RuleCase>& param) { return std::string(param.param.name); });
 
 TEST(TextConsole, AttributeArithmetic) {
   MemoryDisplay display({80, 25}, {1, 1}, kGrey);

@@ -220,7 +220,7 @@ TEST_F(Toolkit, TabsAtTheirStopsStillFitTheBand) {
 // moves it ahead to number 99, and nothing else.
 TEST_F(Toolkit, FitHeadersMovesOnlyWhatMust) {
   std::string text;
-  for (int i = 1; i <= 100; ++i) text += "q" + std::to_string(i) + "\n%\n";
+  for (int i = 1; i <= 100; ++i) text.append("q").append(std::to_string(i)).append("\n%\n");
   for (int i = 0; i < 1001; ++i) text += "LLLLLLLLL\n";  // 10,009 bytes
   ProcessResult plain = build(text);
   EXPECT_EQ(plain.status, 1);

@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
     return finish(kSuccess);
   }
   if (command == "--version") {
-    std::puts("veltis21-lib 2.1");
+    std::puts("veltis21-lib " VELTIS_VERSION);
     return finish(kSuccess);
   }
   if (command == "build") return run_build(words);
