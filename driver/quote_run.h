@@ -7,18 +7,12 @@
 #include "library/quote_index.h"
 #include "library/quote_picker.h"
 #include "library/quote_source.h"
+#include "library/record_lookup.h"
 #include "screen/output_buffer.h"
 
-// The record that the clocks chose, followed from the index, checked before anything
-// is drawn.
-struct QuoteChoice {
-  enum class Outcome { ready, index_seek_failed, quote_seek_failed, damaged };
-  Outcome outcome = Outcome::ready;
-  LibraryDamage damage = LibraryDamage::none;
-  QuoteHeader header;  // when ready, the source stands at the body's first byte
-};
-
-QuoteChoice choose_quote(QuoteIndex& index, QuoteSource& source, QuotePicker& picker);
+// The record that the clocks chose, followed from the index and checked before
+// anything is drawn.
+RecordLookup choose_quote(QuoteIndex& index, QuoteSource& source, QuotePicker& picker);
 
 // The message for a damaged library: the file and what is wrong, with a line end.
 std::string damage_message(LibraryDamage damage, const RunOptions& options);

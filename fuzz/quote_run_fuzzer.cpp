@@ -32,9 +32,9 @@ bool draw(MemoryFile& quote_file, MemoryFile& index_file, InputClocks& clocks, D
   QuoteIndex idx(fileno(index), index_file.path());
   QuoteSource source(fileno(quote));
   QuotePicker picker(clocks);
-  const QuoteChoice choice = choose_quote(idx, source, picker);
+  const RecordLookup choice = choose_quote(idx, source, picker);
   bool whole = true;
-  if (choice.outcome == QuoteChoice::Outcome::ready) {
+  if (choice.outcome == RecordLookup::Outcome::ready) {
     TextConsole console(display);
     whole = QuoteScreen(console).show(choice.header, source, choice.header.number % 2 == 0);
   }

@@ -196,8 +196,8 @@ TEST(Hardening, LibrariesOfRandomBytes) {
     QuoteIndex idx(fileno(i), index_path.c_str());
     QuoteSource source(fileno(q));
     QuotePicker picker(clocks);
-    QuoteChoice choice = choose_quote(idx, source, picker);
-    if (choice.outcome == QuoteChoice::Outcome::ready) {
+    RecordLookup choice = choose_quote(idx, source, picker);
+    if (choice.outcome == RecordLookup::Outcome::ready) {
       MemoryDisplay memory({80, 25}, {1, 25}, kTerminalDefaults);
       TextConsole console(memory);
       EXPECT_TRUE(QuoteScreen(console).show(choice.header, source, true)) << "round " << round;
@@ -231,8 +231,8 @@ TEST(Hardening, QuoteFileThatShrinksWhileTheBodyIsRead) {
   QuoteIndex idx(fileno(index), index_path.c_str());
   QuoteSource source(fileno(quote));
   QuotePicker picker(clocks);
-  QuoteChoice choice = choose_quote(idx, source, picker);
-  ASSERT_EQ(choice.outcome, QuoteChoice::Outcome::ready);
+  RecordLookup choice = choose_quote(idx, source, picker);
+  ASSERT_EQ(choice.outcome, RecordLookup::Outcome::ready);
   ASSERT_EQ(truncate(q.c_str(), 9 + 5000), 0);
   MemoryDisplay memory({80, 25}, {1, 1}, kTerminalDefaults);
   TextConsole console(memory);

@@ -503,8 +503,8 @@ TEST(QuoteChoiceByClock, EveryEntryOfASmallLibraryIsReached) {
     QuotePicker picker(clocks);
     QuoteIndex idx(fileno(i), index_path.c_str());
     QuoteSource source(fileno(q));
-    QuoteChoice choice = choose_quote(idx, source, picker);
-    ASSERT_EQ(choice.outcome, QuoteChoice::Outcome::ready);
+    RecordLookup choice = choose_quote(idx, source, picker);
+    ASSERT_EQ(choice.outcome, RecordLookup::Outcome::ready);
     EXPECT_EQ(choice.header.number, entry_for_seed(seconds, 7) + 1);
     numbers.insert(choice.header.number);
   }

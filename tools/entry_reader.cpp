@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "library/library_format.h"
+#include "library/record_lookup.h"
 
 OpenLibrary::~OpenLibrary() {
   if (quote_ >= 0) close(quote_);
@@ -48,30 +49,15 @@ bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE
 
 RecordInspection inspect_entry(QuoteIndex& index, QuoteSource& source, int16_t entry, int64_t quote_size) {
   RecordInspection r;
-  if (!index.seek_entry(entry)) {
-    r.index_seek_failed = true;
-    return r;
-  }
-  bool whole = false;
-  r.offset = index.read_offset(whole);
-  if (!whole) {
-    r.damage = LibraryDamage::offset_read_short;
-    return r;
-  }
-  if (!source.seek_record(r.offset)) {
-    r.quote_seek_failed = true;
-    return r;
-  }
-  if (quote_size >= 0 && r.offset >= quote_size) {
-    r.damage = LibraryDamage::record_past_end;
-    return r;
-  }
-  HeaderRead read = source.read_header();
-  r.header = read.header;
-  r.damage = check_record(r.offset, read, quote_size);
-  if (r.damage != LibraryDamage::none) return r;
+  const RecordLookup lookup = look_up_record(index, source, entry, -1, quote_size, false);
+  r.offset = lookup.offset;
+  r.header = lookup.header;
+  r.damage = lookup.damage;
+  r.index_seek_failed = lookup.outcome == RecordLookup::Outcome::index_seek_failed;
+  r.quote_seek_failed = lookup.outcome == RecordLookup::Outcome::quote_seek_failed;
+  if (lookup.outcome != RecordLookup::Outcome::ready) return r;
   for (int i = 0; i < r.header.length; ++i) {
-    int b = source.next_body_byte();
+    const int b = source.next_body_byte();
     if (b < 0) {
       r.damage = LibraryDamage::body_ended_early;
       return r;

@@ -9,6 +9,7 @@
 #include "library/library_format.h"
 #include "screen/quote_layout.h"
 #include "tools/band_width.h"
+#include "library/record_lookup.h"
 #include "tools/entry_reader.h"
 
 namespace {
@@ -69,8 +70,8 @@ CheckVerdict check_library(const char* quote_path, const char* index_path, std::
     ++damages;
   };
 
-  if (index_size < kIndexEntryBytes) damage(index_path, std::string(describe(LibraryDamage::index_without_entry)));
-  if (index_size / kIndexEntryBytes > kMaxEntries) damage(index_path, std::string(describe(LibraryDamage::index_too_large)));
+  if (const LibraryDamage d = index_size_damage(index_size); d != LibraryDamage::none)
+    damage(index_path, std::string(describe(d)));
   if (index_size % kIndexEntryBytes != 0)
     std::fprintf(out, "%s: warning: %lld bytes after the last whole entry are ignored\n", index_path,
                  static_cast<long long>(index_size % kIndexEntryBytes));

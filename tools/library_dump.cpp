@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "library/library_format.h"
+#include "library/record_lookup.h"
 #include "tools/entry_reader.h"
 #include "tools/library_show.h"
 
@@ -13,16 +13,16 @@ DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FI
   QuoteSource source(files.quote());
   const int64_t quote_size = source.file_size();
   const int64_t index_size = index.file_size();
-  // An index with no whole entry, or too many, is damage here as it is to check.
-  if (index_size < kIndexEntryBytes || index_size / kIndexEntryBytes > kMaxEntries) {
-    const LibraryDamage damage =
-        index_size < kIndexEntryBytes ? LibraryDamage::index_without_entry : LibraryDamage::index_too_large;
-    std::fprintf(errors, "veltis21-lib: %s: %.*s\n", index_path, static_cast<int>(describe(damage).size()),
-                 describe(damage).data());
-    if (index_size < kIndexEntryBytes) return DumpVerdict::damaged;
+  // An index with no whole entry, or too many, is damage here as it is to check; of
+  // too many, the first 16,384 are still dumped.
+  const LibraryDamage size_damage = index_size_damage(index_size);
+  if (size_damage != LibraryDamage::none) {
+    std::fprintf(errors, "veltis21-lib: %s: %.*s\n", index_path, static_cast<int>(describe(size_damage).size()),
+                 describe(size_damage).data());
+    if (size_damage != LibraryDamage::index_too_large) return DumpVerdict::damaged;
   }
   const int entries = usable_entries(index_size);
-  bool damaged = index_size / kIndexEntryBytes > kMaxEntries;
+  bool damaged = size_damage != LibraryDamage::none;
   std::string text;
   for (int k = 0; k < entries; ++k) {
     RecordInspection r = inspect_entry(index, source, static_cast<int16_t>(k), quote_size);
