@@ -5,19 +5,11 @@
 #include <cstring>
 
 #include "screen/quote_layout.h"
+#include "screen/screen_bytes.h"
 
 namespace {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kSpace = 32;
-
-bool moves_without_drawing(uint8_t byte) {
-  return byte == kBell || byte == kBackspace || byte == kCarriageReturn;
-}
 
 }  // namespace
 
@@ -92,7 +84,7 @@ bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
         if (held == sizeof run) draw_run();
         run[held++] = ' ';
       }
-    } else if (byte == kLineFeed || moves_without_drawing(static_cast<uint8_t>(byte))) {
+    } else if (moves_the_cursor(static_cast<uint8_t>(byte))) {
       draw_run();
       if (byte == kLineFeed) {
         new_line();

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "screen/screen_bytes.h"
+
 namespace {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kBlinkBit = 0x80;
 
-// The bytes that act on the cursor instead of showing a glyph.
-bool draws_a_glyph(uint8_t byte) {
-  return byte != kBell && byte != kBackspace && byte != kLineFeed && byte != kCarriageReturn;
-}
+bool draws_a_glyph(uint8_t byte) { return !moves_the_cursor(byte); }
 
 }  // namespace
 

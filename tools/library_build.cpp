@@ -7,16 +7,13 @@
 
 #include "library/library_format.h"
 #include "screen/quote_layout.h"
+#include "screen/screen_bytes.h"
 #include "tools/header_numbering.h"
 #include "tools/text_conversion.h"
 #include "tools/utf8.h"
 
 namespace {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr int kTabStop = 8;
 
 std::string code_point_name(char32_t c) {
@@ -47,7 +44,8 @@ int text_column_after(int column, uint8_t byte) {
   }
 }
 
-int band_width_of(uint8_t byte) { return byte == kTab ? kTabSpaces : byte == kBell ? 0 : 1; }
+// The columns a byte of a line that does not overstrike takes.
+int band_width_of(uint8_t byte) { return band_column_after(0, byte); }
 
 // Folds a line that is wider than the band at its spaces, greedily, and appends the rows
 // to body, joined by line feeds. Continuation rows repeat the line's leading indentation.
@@ -164,19 +162,6 @@ size_t printable_run(std::string_view line, size_t at) {
   }
   while (end < line.size() && static_cast<uint8_t>(line[end]) - 0x20u < 0x5Fu) ++end;
   return end;
-}
-
-// Where a byte leaves the band's cursor, as the screen draws it: a tab 8 columns on
-// wherever it falls, a backspace one back (not past the row's start), a carriage return
-// back to the start, a bell nowhere.
-int band_column_after(int at, uint8_t byte) {
-  switch (byte) {
-    case kBell: return at;
-    case kBackspace: return std::max(at - 1, 0);
-    case kTab: return at + kTabSpaces;
-    case kCarriageReturn: return 0;
-    default: return at + 1;
-  }
 }
 
 // The index of the first byte of a body line past the band's edge, or npos.

@@ -5,11 +5,10 @@
 #include <utility>
 
 #include "screen/code_page_437.h"
+#include "screen/screen_bytes.h"
 #include "tools/utf8.h"
 
 namespace {
-
-bool acts_on_screen(uint8_t byte) { return byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13; }
 
 using ReverseTable = std::array<std::pair<char32_t, uint8_t>, 256>;
 
@@ -28,7 +27,10 @@ const ReverseTable& reverse_table() {
 }  // namespace
 
 CharacterConversion body_byte_for(char32_t c) {
-  if (c == 0 || c == 7 || c == 8 || c == 9 || c == 13) return {CharacterFate::stored, static_cast<uint8_t>(c)};
+  // Byte 0 and the bytes that act on the screen (but the line feed, which ends a line)
+  // stand for themselves.
+  if (c == 0 || (c < 0x20 && acts_on_screen(static_cast<uint8_t>(c)) && c != kLineFeed))
+    return {CharacterFate::stored, static_cast<uint8_t>(c)};
   if (c < 0x20 || c == 0x7F) return {CharacterFate::bare_control, 0};
   if (c < 0x7F) return {CharacterFate::stored, static_cast<uint8_t>(c)};
   const ReverseTable& table = reverse_table();

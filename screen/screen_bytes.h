@@ -1,0 +1,35 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "screen/quote_layout.h"
+
+// The bytes of a body that act on the screen instead of showing their glyph.
+inline constexpr uint8_t kBell = 7;
+inline constexpr uint8_t kBackspace = 8;
+inline constexpr uint8_t kTab = 9;  // drawn by the quote screen as spaces
+inline constexpr uint8_t kLineFeed = 10;
+inline constexpr uint8_t kCarriageReturn = 13;
+
+// The bytes for which the console moves the cursor (or rings) instead of drawing.
+constexpr bool moves_the_cursor(uint8_t byte) {
+  return byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
+}
+
+// The bytes that act on the screen in a body: those, and the tab.
+constexpr bool acts_on_screen(uint8_t byte) { return moves_the_cursor(byte) || byte == kTab; }
+
+// Where the band's cursor stands after byte, from column (0 at the row's start), as the
+// screen draws a line of a body: a tab 8 columns on wherever it falls, a backspace one
+// back (not past the row's start), a carriage return back to the start, a bell
+// nowhere, any other byte one on. A line feed ends the line and is not measured.
+constexpr int band_column_after(int column, uint8_t byte) {
+  switch (byte) {
+    case kBell: return column;
+    case kBackspace: return std::max(column - 1, 0);
+    case kTab: return column + kTabSpaces;
+    case kCarriageReturn: return 0;
+    default: return column + 1;
+  }
+}
