@@ -109,9 +109,12 @@ TEST(ToolkitFiles, SecondReplacementRefusedLeavesTheOldPair) {
   const std::string old_quote = record("1 4     ", "Old."), old_index = offsets({0});
   const std::string quo = dir.write("q/lib.quo", old_quote), idx = dir.write("i/lib.idx", old_index);
   ASSERT_EQ(chown(quo.c_str(), kNobody, kNobody), 0);
+  // A copy of the toolkit where user nobody can reach it, wherever the build lies.
+  const std::string copy = dir.path("veltis21-lib");
+  fs::copy_file(VELTIS_TOOLKIT, copy);
   ProcessOptions nobody;
   nobody.as_nobody = true;
-  ProcessResult r = toolkit({"build", input, quo, idx}, nobody);
+  ProcessResult r = run_process({copy, "build", input, quo, idx}, nobody);
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find("cannot replace " + idx), std::string::npos) << r.err;
   EXPECT_EQ(dir.read("q/lib.quo"), old_quote);
