@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "screen/utf8_encoding.h"
+
 namespace {
 
 constexpr std::array<char32_t, 32> kPictures = {
@@ -40,23 +42,10 @@ constexpr char32_t character_of(unsigned byte) {
 
 // Every character of the table lies below U+10000, so three bytes suffice.
 constexpr GlyphForm encode(char32_t c) {
-  GlyphForm g;
-  if (c < 0x80) {
-    g.length = 1;
-    g.bytes[0] = static_cast<char>(c);
-  } else if (c < 0x800) {
-    g.length = 2;
-    g.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-    g.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    g.length = 3;
-    g.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-    g.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    g.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return g;
+  char form[4] = {};
+  const size_t length = encode_utf8(c, form);
+  return {static_cast<uint8_t>(length), {form[0], form[1], form[2]}};
 }
-
 
 // An ASCII character for every glyph, for terminals that show nothing else: the letter
 // without its accent, a line or a corner for box drawing, '#' for blocks and shades.

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+// Writes all count bytes to fd, waiting for a descriptor left non-blocking to take more;
+// false when a write fails.
+bool write_all(int fd, const char* bytes, size_t count);
+
 // Standard output, buffered so that a whole run goes out in as few writes as possible.
 // The terminal display and the program's own messages share it, so the screen shows
 // them in the order they were produced. A piece appended whole is never split across

@@ -1,6 +1,7 @@
 #include "screen/terminal_display.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "screen/code_page_437.h"
 #include "screen/terminal_restore.h"
@@ -20,13 +21,7 @@ struct Sequence {
 
   void add(char c) { bytes[length++] = c; }
   void add_number(int value) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (count > 0) add(digits[--count]);
+    length = static_cast<size_t>(std::to_chars(bytes + length, bytes + sizeof bytes, value).ptr - bytes);
   }
   std::string_view view() const { return {bytes, length}; }
 };

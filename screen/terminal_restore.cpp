@@ -1,5 +1,7 @@
 #include "screen/terminal_restore.h"
 
+#include "screen/interrupting_signals.h"
+
 #include <cerrno>
 #include <csignal>
 
@@ -15,8 +17,6 @@ struct RestoreState {
 };
 
 RestoreState g_restore;
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // How long a terminal that has stopped reading is waited for before the output it has
 // not taken is discarded to make room for the reset.
@@ -59,8 +59,8 @@ void install_terminal_restore_handlers() {
   struct sigaction action {};
   action.sa_handler = restore_and_reraise;
   sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);
-  for (int s : kSignals) {
+  for (int s : kInterruptingSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kInterruptingSignals) {
     struct sigaction previous {};
     if (sigaction(s, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) sigaction(s, &previous, nullptr);
   }

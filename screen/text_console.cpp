@@ -1,6 +1,7 @@
 #include "screen/text_console.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "screen/screen_bytes.h"
 
@@ -88,16 +89,8 @@ void TextConsole::write_formatted(std::string_view format, std::initializer_list
     } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' &&
                next != values.end()) {
       char digits[12];
-      int count = 0;
-      // Widened so that the most negative int has a magnitude.
-      long long v = *next++;
-      if (v < 0) apply_output_rules('-', cursor);
-      unsigned long long magnitude = v < 0 ? -static_cast<unsigned long long>(v) : v;
-      do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-      } while (magnitude != 0);
-      while (count > 0) apply_output_rules(static_cast<uint8_t>(digits[--count]), cursor);
+      const char* end = std::to_chars(digits, digits + sizeof digits, *next++).ptr;
+      for (const char* d = digits; d < end; ++d) apply_output_rules(static_cast<uint8_t>(*d), cursor);
       ++i;
     } else {
       apply_output_rules(static_cast<uint8_t>(format[i]), cursor);

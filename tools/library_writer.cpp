@@ -15,6 +15,8 @@
 
 #include "library/library_format.h"
 #include "library/quote_header.h"
+#include "screen/interrupting_signals.h"
+#include "screen/output_buffer.h"
 
 namespace {
 
@@ -81,19 +83,6 @@ bool resolve(Target& t, std::string& error) {
   return true;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A temporary file beside the target, with the replaced file's mode (and its owner,
 // when that can be given), holding bytes, flushed to the disk. Its name is short, so
 // that a target with a long name still has room for one.
@@ -116,7 +105,7 @@ bool write_temporary(Target& t, const std::string& bytes, std::string& error) {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
-  bool ok = write_all(fd, bytes) && fsync(fd) == 0;
+  bool ok = write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   if (!ok) error = "cannot write beside " + t.path + ": " + std::strerror(errno);
   if (close(fd) != 0 && ok) {
     error = "cannot write beside " + t.path + ": " + std::strerror(errno);
@@ -183,7 +172,7 @@ class FolderLock {
 sigset_t interrupting_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+  for (int s : kInterruptingSignals) sigaddset(&set, s);
   return set;
 }
 
