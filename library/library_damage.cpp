@@ -1,5 +1,10 @@
 #include "library/library_damage.h"
 
+#include "library/library_format.h"
+
+// The texts give the format's limits in figures, whole, so that a search finds them.
+static_assert(kIndexEntryBytes == 4 && kMaxEntries == 16384, "the damage texts name these limits");
+
 std::string_view describe(LibraryDamage damage) {
   switch (damage) {
     case LibraryDamage::none: return "no damage";

@@ -17,6 +17,7 @@
 #include "screen/memory_display.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
+#include "tests/support/fixed_clocks.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_terminal.h"
@@ -91,31 +92,20 @@ TEST(Hardening, UnreadableFiles) {
   EXPECT_EQ(r.out, "Can't open quote source file " + q + " . \n");
 }
 
-TEST(Hardening, IndexSizesAndOffsets) {
+// Index sizes that hold a usable entry: the quotation is shown. (The sizes and offsets
+// that are refused are in the run's failure table.)
+TEST(Hardening, IndexSizesThatHoldAnEntry) {
   const std::string one = record("1 5     ", "found");
-  const PathCase cases[] = {
-      {"index_1_byte", one, "\x00"s, 255, "{I}: it holds no whole entry (fewer than 4 bytes)"},
-      {"index_3_bytes", one, "\x00\x00\x00"s, 255, "{I}: it holds no whole entry (fewer than 4 bytes)"},
-      {"index_4_bytes", one, offsets({0}), 0, "", true},
-      {"index_65536_bytes", one, std::string(65536, '\0'), 0, "", true},
-      {"index_65540_bytes", one, std::string(65540, '\0'), 255, "{I}: it holds more than 16384 entries"},
-      {"offset_minus_1", one, offsets({0xFFFFFFFF}), 255, "Error in fseek. Bad quote source file"},
-      {"offset_minus_2", one, offsets({0xFFFFFFFE}), 255, "Error in fseek. Bad quote source file"},
-      {"offset_2_31_minus_1", one, offsets({0x7FFFFFFF}), 255, "{Q}: a record offset lies at or past its end"},
+  const std::pair<const char*, std::string> cases[] = {
+      {"4_bytes", offsets({0})},
+      {"65536_bytes", std::string(65536, '\0')},
+      {"65536_bytes_and_3_more", std::string(65539, '\0')},
   };
-  for (const PathCase& c : cases) {
+  for (const auto& [name, index] : cases) {
     TempDir dir;
-    const std::string q = dir.write("lib.quo", c.quote), i = dir.write("lib.idx", c.index);
-    ProcessResult r = run(q, i);
-    EXPECT_EQ(r.status, c.status) << c.name;
-    if (c.shown) {
-      EXPECT_NE(r.out.find(" found\n"), std::string::npos) << c.name;
-      continue;
-    }
-    std::string want = c.out;
-    if (want.rfind("{I}", 0) == 0) want = "Damaged quote index file " + i + want.substr(3) + ".\n";
-    if (want.rfind("{Q}", 0) == 0) want = "Damaged quote source file " + q + want.substr(3) + ".\n";
-    EXPECT_EQ(r.out, want) << c.name;
+    ProcessResult r = run(dir.write("lib.quo", one), dir.write("lib.idx", index));
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_NE(r.out.find(" found\n"), std::string::npos) << name;
   }
 }
 
@@ -170,12 +160,7 @@ TEST(Hardening, StandardOutputThatCannotBeWritten) {
 // damage, and never reads past what it checked.
 TEST(Hardening, LibrariesOfRandomBytes) {
   std::mt19937 random(2026);
-  class FixedClocks final : public Clocks {
-   public:
-    int32_t seconds = 0;
-    int32_t calendar_seconds() override { return seconds; }
-    int32_t ticks_since_midnight() override { return 0; }
-  } clocks;
+  FixedClocks clocks;
   TempDir dir;
   int drawn = 0, damaged = 0;
   for (int round = 0; round < 400; ++round) {
@@ -223,11 +208,7 @@ TEST(Hardening, QuoteFileThatShrinksWhileTheBodyIsRead) {
   const std::string q = dir.path("lib.quo"), index_path = dir.path("lib.idx");
   std::FILE* quote = std::fopen(q.c_str(), "rb");
   std::FILE* index = std::fopen(index_path.c_str(), "rb");
-  class NoonClocks final : public Clocks {
-   public:
-    int32_t calendar_seconds() override { return 0; }
-    int32_t ticks_since_midnight() override { return 0; }
-  } clocks;
+  FixedClocks clocks;  // midnight of the first day: entry 0 of the one
   QuoteIndex idx(fileno(index), index_path.c_str());
   QuoteSource source(fileno(quote));
   QuotePicker picker(clocks);

@@ -8,6 +8,7 @@
 #include "library/quote_header.h"
 #include "library/quote_index.h"
 #include "library/quote_picker.h"
+#include "tests/support/fixed_clocks.h"
 #include "library/quote_source.h"
 #include "tests/support/library_fixture.h"
 
@@ -201,27 +202,10 @@ TEST(QuotePicker, WorkedValuesAndEdges) {
   EXPECT_TRUE(reached_last);
 }
 
-class FixedClocks final : public Clocks {
- public:
-  FixedClocks(int32_t seconds, int32_t ticks) : seconds_(seconds), ticks_(ticks) {}
-  int32_t calendar_seconds() override {
-    order_ += 's';
-    return seconds_;
-  }
-  int32_t ticks_since_midnight() override {
-    order_ += 't';
-    return ticks_;
-  }
-  std::string order_;
-
- private:
-  int32_t seconds_, ticks_;
-};
-
 TEST(QuotePicker, SeedsFromCalendarSecondsPlusTicks) {
   FixedClocks clocks(1, 1);
   EXPECT_EQ(QuotePicker(clocks).pick_entry(1000), 21);  // seed 2
-  EXPECT_EQ(clocks.order_, "st");
+  EXPECT_EQ(clocks.order, "st");
   FixedClocks wrapping(INT32_MAX, 2);  // adds with 32-bit wrap-around to INT32_MIN + 1
   EXPECT_EQ(QuotePicker(wrapping).pick_entry(1000), entry_for_seed(INT32_MIN + 1, 1000));
 }

@@ -19,6 +19,7 @@
 #include "screen/quote_layout.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
+#include "tests/support/fixed_clocks.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_terminal.h"
@@ -414,7 +415,7 @@ TEST(QuotePicture, BodyThatEndsEarlyStillClosesTheFrame) {
 struct Failure {
   const char* name;
   std::string quote, index;
-  std::string message;  // with the paths as "Q" and "I"
+  std::string message;  // with the paths as {Q} and {I}
 };
 
 std::string with_paths(std::string message, const std::string& q, const std::string& i) {
@@ -427,7 +428,12 @@ std::vector<Failure> failures() {
   const std::string one = record("1 4     ", "body");
   return {
       {"offset_minus_one", one, offsets({0xFFFFFFFF}), "Error in fseek. Bad quote source file"},
+      {"offset_minus_two", one, offsets({0xFFFFFFFE}), "Error in fseek. Bad quote source file"},
+      {"offset_2_31_minus_1", one, offsets({0x7FFFFFFF}),
+       "Damaged quote source file {Q}: a record offset lies at or past its end.\n"},
       {"index_of_one_byte", one, "\x00"s, "Damaged quote index file {I}: it holds no whole entry (fewer than 4 bytes).\n"},
+      {"index_of_three_bytes", one, "\x00\x00\x00"s,
+       "Damaged quote index file {I}: it holds no whole entry (fewer than 4 bytes).\n"},
       {"empty_index", one, "", "Damaged quote index file {I}: it holds no whole entry (fewer than 4 bytes).\n"},
       {"index_too_large", one, offsets({0}) + std::string(65536, '\0'),
        "Damaged quote index file {I}: it holds more than 16384 entries.\n"},
@@ -474,16 +480,6 @@ TEST(QuoteRunFailures, IndexThatCannotBePositioned) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "Error in fseek. Suspect bad index file.");
 }
-
-class FixedClocks final : public Clocks {
- public:
-  explicit FixedClocks(int32_t seconds) : seconds_(seconds) {}
-  int32_t calendar_seconds() override { return seconds_; }
-  int32_t ticks_since_midnight() override { return 0; }
-
- private:
-  int32_t seconds_;
-};
 
 TEST(QuoteChoiceByClock, EveryEntryOfASmallLibraryIsReached) {
   TempDir dir;

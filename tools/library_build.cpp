@@ -362,6 +362,9 @@ void Converter::finish() {
 
 }  // namespace
 
+// The texts give the format's limits in figures, whole, so that a search finds them.
+static_assert(kMaxEntries == 16384 && INT16_MAX == 32767, "the problem texts name these limits");
+
 std::string describe(const BuildProblem& p) {
   switch (p.kind) {
     case ProblemKind::invalid_utf8: return "not valid UTF-8";

@@ -75,6 +75,8 @@ constexpr char kHelp[] =
     "     or show and find found nothing\n"
     "  2  a usage error, or a file that cannot be read or written\n";
 
+static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 8, "the help names these limits");
+
 // At most this many problems are listed; the rest are counted.
 constexpr size_t kListedProblems = 20;
 
