@@ -4,59 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_process.h"
+
 struct VTerm;
 struct VTermScreen;
-
-// One run of a program in a pseudo-terminal whose other side is a libvterm emulator.
-struct TerminalRunSettings {
-  // Answer queries (cursor position, device attributes) as a terminal would, or stay
-  // silent like a terminal that ignores them. Answers reach the program's input, so
-  // they show in what is left there if it ever asked.
-  bool answer_queries = true;
-  // Bytes that reach the program's terminal input before it starts, as if typed ahead.
-  std::string typed_ahead;
-  // Extra environment entries (NAME=value, or NAME alone to remove one) for the
-  // program, which otherwise gets TERM=xterm-256color, LANG=C.UTF-8, and neither
-  // NO_COLOR nor LC_ALL nor LC_CTYPE.
-  std::vector<std::string> environment;
-  // Run the program as a background job of a shell with job control, which stays in
-  // the foreground: a program that changes the terminal's mode is then stopped.
-  bool background_job = false;
-  // A run still going after this long is killed and reported as timed out.
-  int timeout_ms = 5000;
-  // Bytes typed while the program runs (a Ctrl-C is "\x03"), this long after it starts.
-  std::string typed_later;
-  int typed_later_ms = 0;
-  // A signal sent to the program this long after it starts; 0 sends none.
-  int signal = 0;
-  int signal_ms = 0;
-  // The size the pseudo-terminal reports, when it differs from the emulator's.
-  int reported_columns = -1;
-  int reported_rows = -1;
-  // The terminal stops reading the program's output for this long after it starts, so
-  // that a large write blocks.
-  int stall_ms = 0;
-  // Standard output (and input) left non-blocking, as a crashed program may leave a tty.
-  bool nonblocking_output = false;
-};
-
-struct TerminalRunResult {
-  bool exited = false;  // false: killed by a signal or timed out
-  int status = -1;      // the exit status when exited
-  int signal = 0;       // the signal that ended it, if one did
-  bool timed_out = false;
-  double seconds = 0;
-  int exit_ms = -1;  // when the program was seen to end, from its start
-  std::string sent;      // every byte the program sent to the terminal
-  std::string leftover;  // what was left unread in the terminal's input afterwards
-  // The terminal's line mode as the program left it.
-  bool echo_after = false;
-  bool canonical_after = false;
-};
 
 // Colour of a cell: a palette index 0-15, or kDefaultColour for the terminal's own.
 constexpr int kDefaultColour = -1;
 
+// A libvterm emulator: the screen on which a program run by run_on_pseudo_terminal is
+// shown, answering its queries as a terminal would.
 class EmulatedTerminal {
  public:
   EmulatedTerminal(int columns, int rows);

@@ -1,0 +1,179 @@
+#include "tests/support/pty_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "tests/support/process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reads what is waiting on fd without blocking.
+std::string read_waiting(int fd, int wait_ms) {
+  std::string bytes;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLIN)) break;
+    char chunk[4096];
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+    wait_ms = 0;
+  }
+  return bytes;
+}
+
+[[noreturn]] void exec_in_terminal(const char* slave_name, const std::vector<std::string>& argv,
+                                   const std::vector<std::string>& environment, bool background, bool nonblocking) {
+  setsid();
+  int slave = open(slave_name, O_RDWR);
+  if (slave < 0) _exit(126);
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  dup2(slave, 2);
+  if (slave > 2) close(slave);
+  if (nonblocking) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+  // A program ended by SIGQUIT leaves no core file behind.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  for (const char* name : {"NO_COLOR", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
+  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+  if (!background) exec_or_exit(argv);
+  std::vector<std::string> job{"/bin/bash", "-c", "set -m; \"$0\" \"$@\" & wait $!"};
+  job.insert(job.end(), argv.begin(), argv.end());
+  exec_or_exit(job);
+}
+
+
+// The pseudo-terminal of one run: its two ends, the far one held open here too so that
+// what the program leaves unread can be read afterwards.
+struct PseudoTerminal {
+  int master = -1;
+  int slave = -1;
+  std::string slave_name;
+
+  ~PseudoTerminal() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+};
+
+bool open_pseudo_terminal(PseudoTerminal& pty, int columns, int rows) {
+  pty.master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) {
+    ADD_FAILURE() << "cannot have a pseudo-terminal: " << std::strerror(errno);
+    return false;
+  }
+  pty.slave_name = ptsname(pty.master);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ioctl(pty.master, TIOCSWINSZ, &ws);
+  pty.slave = open(pty.slave_name.c_str(), O_RDWR | O_NOCTTY);
+  if (pty.slave < 0) {
+    ADD_FAILURE() << "cannot open the pseudo-terminal " << pty.slave_name << ": " << std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void send(int fd, const std::string& bytes) {
+  ssize_t ignored = write(fd, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
+// The terminal's line mode as the program left it, and whatever was typed but not read.
+void read_what_was_left(const PseudoTerminal& pty, TerminalRunResult& result) {
+  termios mode{};
+  tcgetattr(pty.slave, &mode);
+  result.echo_after = (mode.c_lflag & ECHO) != 0;
+  result.canonical_after = (mode.c_lflag & ICANON) != 0;
+  mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  mode.c_cc[VMIN] = 0;
+  mode.c_cc[VTIME] = 0;
+  tcsetattr(pty.slave, TCSANOW, &mode);
+  result.leftover = read_waiting(pty.slave, 0);
+}
+
+void note_ending(int wait_status, TerminalRunResult& result) {
+  result.exited = !result.timed_out && WIFEXITED(wait_status);
+  if (result.exited) result.status = WEXITSTATUS(wait_status);
+  if (!result.timed_out && WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+}
+
+}  // namespace
+
+// Until the program ends: types and signals when the settings say, reads what it writes
+// unless the terminal is stalled, and kills it at the timeout.
+TerminalRunResult run_on_pseudo_terminal(const std::vector<std::string>& argv, const TerminalRunSettings& settings,
+                                         int columns, int rows,
+                                         const std::function<void(const char*, size_t, int)>& shown) {
+  TerminalRunResult result;
+  PseudoTerminal pty;
+  if (!open_pseudo_terminal(pty, columns, rows)) return result;
+  if (!settings.typed_ahead.empty()) send(pty.master, settings.typed_ahead);
+
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return result;
+  }
+  if (child == 0) {
+    exec_in_terminal(pty.slave_name.c_str(), argv, settings.environment, settings.background_job,
+                     settings.nonblocking_output);
+  }
+  auto show = [&](const std::string& bytes) {
+    result.sent += bytes;
+    if (!bytes.empty()) shown(bytes.data(), bytes.size(), pty.master);
+  };
+  int wait_status = 0;
+  bool typed = settings.typed_later.empty();
+  bool signalled = settings.signal == 0;
+  for (bool done = false; !done;) {
+    const auto running_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (!typed && running_ms >= settings.typed_later_ms) {
+      send(pty.master, settings.typed_later);
+      typed = true;
+    }
+    if (!signalled && running_ms >= settings.signal_ms) {
+      kill(child, settings.signal);
+      signalled = true;
+    }
+    if (running_ms < settings.stall_ms) {
+      usleep(5000);  // the terminal reads nothing yet: a large write must wait
+    } else {
+      show(read_waiting(pty.master, 5));
+    }
+    if (waitpid(child, &wait_status, WNOHANG) == child) {
+      done = true;
+      result.exit_ms = static_cast<int>(running_ms);
+    } else if (Clock::now() - start > std::chrono::milliseconds(settings.timeout_ms)) {
+      kill(child, SIGKILL);
+      waitpid(child, &wait_status, 0);
+      result.timed_out = true;
+      done = true;
+    }
+  }
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  show(read_waiting(pty.master, 20));
+  read_what_was_left(pty, result);
+  note_ending(wait_status, result);
+  return result;
+}
