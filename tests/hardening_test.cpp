@@ -304,6 +304,8 @@ TEST(Hardening, FatalSignalOnAStoppedTerminal) {
     settings.signal_ms = 300;
     TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
     ASSERT_FALSE(r.timed_out) << signal;
+    // Ended by the signal, not by its own end: it was still blocked on the stalled
+    // terminal 300 ms after it started, the path under test.
     EXPECT_EQ(r.signal, signal);
     // The harness looks every 5 ms; the program itself waits at most 30 ms.
     EXPECT_LT(r.exit_ms - settings.signal_ms, 100) << signal;
@@ -324,6 +326,9 @@ TEST(Hardening, NonBlockingTerminal) {
   TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
+  // It ended only once the terminal read again: it waited on the full terminal, the
+  // path under test.
+  EXPECT_GE(r.exit_ms, settings.stall_ms);
   EXPECT_EQ(terminal.row_text(24), std::string(44, ' ') + kCredit);
   expect_default_colours_after(terminal);
 }

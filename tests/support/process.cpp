@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,54 @@ constexpr uid_t kNobody = 65534;
   exec_or_exit(argv);
 }
 
+// Standard input from in (or /dev/null), standard output by options, standard error to
+// the pipe, and SIGPIPE as a shell leaves it: by posix_spawn, which needs no fork of the
+// test. Returns the child, or -1.
+pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& options, int in, int out[2],
+                  int err[2]) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (in >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, in, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  switch (options.out) {
+    case StandardOutput::captured:
+    case StandardOutput::closed_early:
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+      break;
+    case StandardOutput::closed:
+      posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+    case StandardOutput::full_device:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+  }
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (int fd : {in, out[0], out[1], err[0], err[1]})
+    if (fd > 2) posix_spawn_file_actions_addclose(&actions, fd);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t child = -1;
+  const int error = posix_spawn(&child, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return child;
+}
+
 }  // namespace
 
 void exec_or_exit(const std::vector<std::string>& argv) {
@@ -69,9 +118,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     close(fds[1]);
     in = fds[0];
   }
-  pid_t child = fork();
+  // Only dropping root's rights needs a forked child of its own.
+  pid_t child = options.as_nobody ? fork() : spawn_child(argv, options, in, out, err);
   if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(errno);
     for (int fd : {in, out[0], out[1], err[0], err[1]})
       if (fd >= 0) close(fd);
     return {};
