@@ -92,6 +92,9 @@ TEST_F(Toolkit, CrLfLineEndsGiveTheSameLibrary) {
   const std::string quote = dir_.read("lib.quo");
   ASSERT_EQ(build("one\r\ntwo\r\n%\r\nthree\r\n").status, 0);
   EXPECT_EQ(dir_.read("lib.quo"), quote);
+  // The last line of a CR LF file may end without a line end, and keeps its last letter.
+  ASSERT_EQ(build("one\r\ntwo\r\n%\r\nthree").status, 0);
+  EXPECT_EQ(dir_.read("lib.quo"), quote);
   EXPECT_EQ(descrambled(quote), "1 7     \none\ntwo2 5     \nthree");
 }
 

@@ -327,7 +327,8 @@ void Converter::convert_text(int input, std::string_view text) {
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++number;
-    if (cr_lf) line.remove_suffix(1);
+    // The last line may have no line end, and so no CR of one either.
+    if (cr_lf && found != nullptr) line.remove_suffix(1);
     if (line == "%" || line == "%\r") {
       end_quotation();
       continue;
