@@ -25,6 +25,7 @@ std::optional<ScreenSize> terminal_size(int fd) {
   return ScreenSize{ws.ws_col, ws.ws_row};
 }
 
+// Set, and not empty: an empty variable counts as unset.
 bool set(const char* value) { return value != nullptr && value[0] != '\0'; }
 
 // The locale's character set, lower case, without '-' and '_': "utf8", "iso88591".
@@ -55,8 +56,7 @@ TerminalCharset charset_for_locale(const char* lc_all, const char* lc_ctype, con
 }
 
 bool terminal_takes_escapes(const char* term, const char* no_color) {
-  if (no_color != nullptr && no_color[0] != '\0') return false;
-  return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+  return !set(no_color) && set(term) && std::strcmp(term, "dumb") != 0;
 }
 
 std::unique_ptr<Display> choose_display(OutputBuffer& out) {

@@ -1,7 +1,5 @@
 #include "screen/terminal_restore.h"
 
-#include "screen/interrupting_signals.h"
-
 #include <cerrno>
 #include <csignal>
 
@@ -9,6 +7,8 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "screen/interrupting_signals.h"
 
 namespace {
 

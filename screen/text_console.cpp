@@ -9,8 +9,6 @@ namespace {
 
 constexpr uint8_t kBlinkBit = 0x80;
 
-bool draws_a_glyph(uint8_t byte) { return !moves_the_cursor(byte); }
-
 }  // namespace
 
 TextConsole::TextConsole(Display& display) : display_(display), size_(display.size()) {
@@ -62,14 +60,14 @@ void TextConsole::write_text(std::string_view text) {
   CellPosition cursor = read_cursor();
   for (size_t at = 0; at < text.size();) {
     const uint8_t byte = static_cast<uint8_t>(text[at]);
-    if (!draws_a_glyph(byte)) {
+    if (moves_the_cursor(byte)) {
       apply_output_rules(byte, cursor);
       ++at;
       continue;
     }
     size_t end = at + 1;
     const size_t room = static_cast<size_t>(size_.columns - cursor.column + 1);
-    while (end < text.size() && end - at < room && draws_a_glyph(static_cast<uint8_t>(text[end]))) ++end;
+    while (end < text.size() && end - at < room && !moves_the_cursor(static_cast<uint8_t>(text[end]))) ++end;
     display_.put_glyphs(cursor, text.substr(at, end - at), attribute_);
     cursor.column += static_cast<int>(end - at);
     wrap_at_right_edge(cursor);

@@ -8,6 +8,7 @@
 #include "library/library_format.h"
 #include "screen/quote_layout.h"
 #include "screen/screen_bytes.h"
+#include "tools/band_width.h"
 #include "tools/header_numbering.h"
 #include "tools/text_conversion.h"
 #include "tools/utf8.h"
@@ -44,9 +45,6 @@ int text_column_after(int column, uint8_t byte) {
   }
 }
 
-// The columns a byte of a line that does not overstrike takes.
-int band_width_of(uint8_t byte) { return band_column_after(0, byte); }
-
 // Folds a line that is wider than the band at its spaces, greedily, and appends the rows
 // to body, joined by line feeds. Continuation rows repeat the line's leading indentation.
 // Fails, appending nothing, when the line overstrikes (backspace, carriage return), when
@@ -59,7 +57,7 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
   const size_t indent_end = std::min(row.find_first_not_of(" \t"), row.size());
   std::string_view indent = row.substr(0, indent_end);
   int indent_width = 0;
-  for (char c : indent) indent_width += band_width_of(static_cast<uint8_t>(c));
+  for (char c : indent) indent_width = band_column_after(indent_width, static_cast<uint8_t>(c));
   // An indentation that leaves no room is not repeated.
   if (indent_width > kBandColumns / 2) indent = {}, indent_width = 0;
 
@@ -74,7 +72,7 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
     for (; i < row.size(); ++i) {
       const uint8_t c = static_cast<uint8_t>(row[i]);
       if (c == ' ' && i > start && i >= indent_end) last_space = i;
-      column += band_width_of(c);
+      column = band_column_after(column, c);
       if (column > kBandColumns) break;
     }
     if (i < row.size() && last_space == std::string_view::npos) {
@@ -134,7 +132,6 @@ class Converter {
   // A line to fold, and the text column each byte of a line came from.
   std::string row_;
   std::vector<int> columns_;
-  std::vector<NumberingCandidate> candidates_;
   // The quotations that passed, their bodies end to end in result_.bodies.
   struct Accepted {
     int input;
@@ -162,16 +159,6 @@ size_t printable_run(std::string_view line, size_t at) {
   }
   while (end < line.size() && static_cast<uint8_t>(line[end]) - 0x20u < 0x5Fu) ++end;
   return end;
-}
-
-// The index of the first byte of a body line past the band's edge, or npos.
-size_t first_byte_past_band(std::string_view row, bool first_row) {
-  int at = first_row ? kFirstRowIndent : 0;
-  for (size_t i = 0; i < row.size(); ++i) {
-    at = band_column_after(at, static_cast<uint8_t>(row[i]));
-    if (at > kBandColumns) return i;
-  }
-  return std::string_view::npos;
 }
 
 // Appends the line in code page 437 to out, and says whether it stays within the band.
@@ -251,7 +238,7 @@ void Converter::add_line(int input, int number, std::string_view line) {
   const bool fits = convert_characters(line, where, first_row, draft_.body, nullptr);
   ++draft_.rows;
   if (fits) return;
-  const size_t over = first_byte_past_band(std::string_view(draft_.body).substr(row_start), first_row);
+  const size_t over = measure_line(std::string_view(draft_.body).substr(row_start), first_row).first_over;
   if (options_.wrap || options_.break_words) {
     row_.assign(draft_.body, row_start);
     draft_.body.resize(row_start == 0 ? 0 : row_start - 1);
@@ -301,7 +288,6 @@ void Converter::end_quotation() {
     return;
   }
   if (draft_.folded) ++result_.folded_quotations;
-  candidates_.push_back({static_cast<int>(draft_.body.size())});
   accepted_.push_back({draft_.input, draft_.first_line, result_.bodies.size(), draft_.body.size()});
   result_.bodies.insert(result_.bodies.end(), draft_.body.begin(), draft_.body.end());
 }
@@ -339,7 +325,10 @@ void Converter::convert_text(int input, std::string_view text) {
 }
 
 void Converter::finish() {
-  const Numbering numbering = number_quotations(candidates_, options_.fit_headers, kMaxEntries);
+  std::vector<NumberingCandidate> candidates;
+  candidates.reserve(accepted_.size());
+  for (const Accepted& a : accepted_) candidates.push_back({static_cast<int>(a.length)});
+  const Numbering numbering = number_quotations(candidates, options_.fit_headers, kMaxEntries);
   result_.renumbered = numbering.moved;
   for (size_t i = 0; i < accepted_.size(); ++i) {
     if (numbering.number[i] > 0) continue;

@@ -24,7 +24,6 @@ enum class ProblemKind {
   header_too_small,    // number, space and length do not fit a record header's 8 characters
   too_many,        // past the 16,384 entries an index can hold
 };
-inline constexpr int kProblemKinds = 9;
 
 struct BuildProblem {
   ProblemKind kind = ProblemKind::invalid_utf8;

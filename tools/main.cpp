@@ -107,43 +107,45 @@ struct InputText {
 std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : name; }
 
 // Reads a whole text, deciding from its first 64 KiB whether it is text at all, and
-// stopping at the largest text that a library can be built from.
-bool read_text(InputText& input, std::string& error) {
+// stopping at the largest text that a library can be built from. Returns kSuccess, or
+// kUsageOrFile for a file that cannot be read, or kRefused for one that is no library
+// text, with error saying why.
+int read_text(InputText& input, std::string& error) {
   const bool standard_input = input.name == "-";
   const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
-    return false;
+    return kUsageOrFile;
   }
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     error = shown_name(input.name) + ": cannot be read: " + std::strerror(EISDIR);
     if (!standard_input) close(fd);
-    return false;
+    return kUsageOrFile;
   }
   constexpr size_t kChunk = 1 << 20;
   if (S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kMaxTextBytes)
     input.bytes.reserve(static_cast<size_t>(info.st_size) + 1);
   bool judged = false;
-  bool ok = true;
+  int status = kSuccess;
   for (;;) {
     const size_t held = input.bytes.size();
     // Reads into the room reserved for a regular file, and a chunk at a time otherwise.
-    const size_t room = std::max(kChunk, input.bytes.capacity() - held);
+    const size_t room = input.bytes.capacity() > held ? input.bytes.capacity() - held : kChunk;
     input.bytes.resize(held + room);
     const ssize_t n = read(fd, input.bytes.data() + held, room);
     input.bytes.resize(held + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
-      ok = false;
+      status = kUsageOrFile;
       break;
     }
     if (!judged && (n == 0 || input.bytes.size() >= 65536)) {
       judged = true;
       if (looks_binary(input.bytes)) {
         error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written";
-        ok = false;
+        status = kRefused;
         break;
       }
     }
@@ -151,12 +153,12 @@ bool read_text(InputText& input, std::string& error) {
     if (static_cast<int64_t>(input.bytes.size()) > kMaxTextBytes) {
       error = shown_name(input.name) + ": longer than the largest text a library can hold (" +
               std::to_string(kMaxTextBytes) + " bytes); nothing written";
-      ok = false;
+      status = kRefused;
       break;
     }
   }
   if (!standard_input) close(fd);
-  return ok;
+  return status;
 }
 
 void print_problem(const std::vector<InputText>& inputs, const BuildProblem& p, const char* prefix) {
@@ -244,9 +246,9 @@ int run_build(const std::vector<std::string_view>& words) {
   for (size_t i = 0; i < paths.size(); ++i) {
     inputs[i].name = paths[i];
     std::string error;
-    if (!read_text(inputs[i], error)) {
+    if (const int status = read_text(inputs[i], error); status != kSuccess) {
       std::fprintf(stderr, "veltis21-lib: %s\n", error.c_str());
-      return error.find("cannot be read") != std::string::npos ? kUsageOrFile : kRefused;
+      return status;
     }
     texts.emplace_back(inputs[i].bytes);
   }
