@@ -103,7 +103,3 @@ std::string_view code_page_437_utf8(uint8_t byte) {
 const std::array<GlyphForm, 256>& code_page_437_forms(TerminalCharset charset) {
   return charset == TerminalCharset::utf8 ? kUtf8 : charset == TerminalCharset::latin1 ? kLatin1 : kAscii;
 }
-
-std::string_view code_page_437_glyph(uint8_t byte, TerminalCharset charset) {
-  return code_page_437_forms(charset)[byte].view();
-}

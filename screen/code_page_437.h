@@ -15,12 +15,9 @@ std::string_view code_page_437_utf8(uint8_t byte);
 // What a terminal shows, by its locale's character set.
 enum class TerminalCharset { utf8, latin1, ascii };
 
-// The glyph of byte in charset: as UTF-8; or one ISO 8859-1 byte where the character is
-// there and an ASCII stand-in where not; or an ASCII stand-in. Never a byte of
-// 0x80-0x9F unless as part of UTF-8.
-std::string_view code_page_437_glyph(uint8_t byte, TerminalCharset charset);
-
-// The glyphs of all 256 bytes in one character set, for a display that sends many.
+// The glyphs of all 256 bytes in one character set: as UTF-8; or one ISO 8859-1 byte
+// where the character is there and an ASCII stand-in where not; or an ASCII stand-in.
+// Never a byte of 0x80-0x9F unless as part of UTF-8.
 struct GlyphForm {
   uint8_t length = 0;
   char bytes[3] = {};

@@ -104,10 +104,10 @@ TEST(TerminalCharset, FollowsTheLocale) {
 // An 8-bit terminal takes 0x80-0x9F as controls: no glyph may hold one there.
 TEST(TerminalCharset, StandInsNeverHoldEightBitControls) {
   for (int b = 0; b < 256; ++b) {
-    const std::string_view ascii = code_page_437_glyph(static_cast<uint8_t>(b), TerminalCharset::ascii);
+    const std::string_view ascii = code_page_437_forms(TerminalCharset::ascii)[static_cast<uint8_t>(b)].view();
     ASSERT_EQ(ascii.size(), 1u) << b;
     EXPECT_TRUE(ascii[0] >= 0x20 && ascii[0] < 0x7F) << b;
-    const std::string_view latin1 = code_page_437_glyph(static_cast<uint8_t>(b), TerminalCharset::latin1);
+    const std::string_view latin1 = code_page_437_forms(TerminalCharset::latin1)[static_cast<uint8_t>(b)].view();
     ASSERT_EQ(latin1.size(), 1u) << b;
     const auto byte = static_cast<uint8_t>(latin1[0]);
     EXPECT_TRUE((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0) << b;
@@ -118,8 +118,8 @@ TEST(TerminalCharset, StandInsNeverHoldEightBitControls) {
   } cases[] = {{0x82, 'e', '\xE9'}, {0x9B, 'c', '\xA2'}, {0xDC, '_', '_'}, {0xC4, '-', '-'},
                {0xB3, '|', '|'},    {0xE1, 'B', '\xDF'}, {0x01, 'o', 'o'}, {'A', 'A', 'A'}};
   for (const Case& c : cases) {
-    EXPECT_EQ(code_page_437_glyph(c.glyph, TerminalCharset::ascii), std::string(1, c.ascii)) << int(c.glyph);
-    EXPECT_EQ(code_page_437_glyph(c.glyph, TerminalCharset::latin1), std::string(1, c.latin1)) << int(c.glyph);
+    EXPECT_EQ(code_page_437_forms(TerminalCharset::ascii)[c.glyph].view(), std::string(1, c.ascii)) << int(c.glyph);
+    EXPECT_EQ(code_page_437_forms(TerminalCharset::latin1)[c.glyph].view(), std::string(1, c.latin1)) << int(c.glyph);
   }
 }
 
