@@ -31,6 +31,8 @@ class OutputBuffer {
     data_[length_++] = byte;
   }
   void flush();
+  // The bytes that can be appended before the buffer is written out.
+  size_t room() const { return kCapacity - length_; }
   // True once a write has failed (a closed descriptor, a full disk, a closed pipe);
   // from then on output is dropped.
   bool failed() const { return failed_; }

@@ -16,7 +16,8 @@ int ansi_colour(int pc_colour) {
 
 // A whole sequence is built before it is appended, so that no write cuts it.
 struct Sequence {
-  char bytes[32];
+  static constexpr size_t kCapacity = 32;
+  char bytes[kCapacity];
   size_t length = 0;
 
   void add(char c) { bytes[length++] = c; }
@@ -50,9 +51,33 @@ TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a) {
   return pen;
 }
 
+// Each write that reaches the terminal ends with its colours reset, and the next one
+// sets them again: a process ended between two writes, even by SIGKILL, leaves the
+// terminal in its own colours.
+void TerminalDisplay::make_room(size_t bytes) {
+  if (bytes + kReset.size() <= out_.room()) return;
+  const Pen pen = pen_;
+  const bool coloured = pen_known_ && !(pen == Pen{});
+  if (coloured) out_.append(kReset);
+  out_.flush();
+  if (!coloured) return;
+  pen_ = Pen{};
+  change_pen(pen);
+}
+
+void TerminalDisplay::emit(std::string_view piece) {
+  make_room(piece.size());
+  out_.append(piece);
+}
+
 void TerminalDisplay::send_pen(TextAttribute attribute) {
-  Pen wanted = pen_for(attribute);
+  const Pen wanted = pen_for(attribute);
   if (pen_known_ && wanted == pen_) return;
+  make_room(Sequence::kCapacity);
+  change_pen(wanted);
+}
+
+void TerminalDisplay::change_pen(const Pen& wanted) {
   Sequence s;
   s.add('\033');
   s.add('[');
@@ -79,23 +104,23 @@ void TerminalDisplay::send_control(int count, char final) {
   s.add('[');
   if (count != 1) s.add_number(count);
   s.add(final);
-  out_.append(s.view());
+  emit(s.view());
 }
 
 // The tty turns "\n" into CR LF, so a move down is sent as IND (ESC D), which keeps the
 // column. Before the column is known, only moves relative to the unknown one are made.
 void TerminalDisplay::move_terminal_cursor(CellPosition to) {
   if (wrap_pending_) {
-    out_.append('\r');
+    emit("\r");
     terminal_cursor_.column = 1;
     wrap_pending_ = false;
   }
-  for (; terminal_cursor_.row < to.row; ++terminal_cursor_.row) out_.append("\033D");
+  for (; terminal_cursor_.row < to.row; ++terminal_cursor_.row) emit("\033D");
   if (terminal_cursor_.row > to.row) send_control(terminal_cursor_.row - to.row, 'A');
   terminal_cursor_.row = to.row;
   if (to.column == terminal_cursor_.column) return;
   if (to.column == 1 && column_known_) {
-    out_.append('\r');
+    emit("\r");
   } else if (to.column > terminal_cursor_.column) {
     send_control(to.column - terminal_cursor_.column, 'C');
   } else {
@@ -116,7 +141,11 @@ void TerminalDisplay::put_glyphs(CellPosition position, std::string_view glyphs,
   paint_scrolled_in_row();
   move_terminal_cursor(position);
   send_pen(attribute);
-  for (char g : glyphs) out_.append(glyphs_[static_cast<uint8_t>(g)].view());
+  for (char g : glyphs) {
+    const std::string_view form = glyphs_[static_cast<uint8_t>(g)].view();
+    if (form.size() + kReset.size() > out_.room()) make_room(form.size());
+    out_.append(form);
+  }
   terminal_cursor_.column += static_cast<int>(glyphs.size()) - 1;
   note_glyph_written();
 }
@@ -129,7 +158,7 @@ void TerminalDisplay::paint_to_window_end(CellPosition from, TextAttribute attri
   static constexpr char kSpaces[] = "                                                                                ";
   for (int left = window_.columns - from.column + 1; left > 0;) {
     const int n = std::min<int>(left, sizeof kSpaces - 1);
-    out_.append(std::string_view(kSpaces, static_cast<size_t>(n)));
+    emit(std::string_view(kSpaces, static_cast<size_t>(n)));
     left -= n;
   }
   terminal_cursor_.column = window_.columns;
@@ -154,7 +183,7 @@ void TerminalDisplay::clear_row_from(CellPosition position, TextAttribute attrib
 void TerminalDisplay::clear_all(TextAttribute attribute) {
   unpainted_row_.reset();
   send_pen(attribute);
-  out_.append("\033[H\033[2J");
+  emit("\033[H\033[2J");
   terminal_cursor_ = {1, 1};
   column_known_ = true;
   wrap_pending_ = false;
@@ -169,16 +198,16 @@ void TerminalDisplay::scroll_up(TextAttribute fill) {
   // A terminal that fills the new row with the current background must not colour it
   // beyond a narrower window, nor where the fill is the terminal's own.
   if (fill == kDisplayOwnColours || window_.columns < terminal_.columns) send_pen(kDisplayOwnColours);
-  out_.append("\033D");
+  emit("\033D");
   if (!(fill == kDisplayOwnColours)) unpainted_row_ = fill;
 }
 
-void TerminalDisplay::ring_bell() { out_.append('\a'); }
+void TerminalDisplay::ring_bell() { emit("\a"); }
 
 // From here on the console's columns are the terminal's: a carriage return makes them so.
 void TerminalDisplay::column_placed() {
   if (column_known_) return;
-  out_.append('\r');
+  emit("\r");
   terminal_cursor_.column = 1;
   column_known_ = true;
 }
@@ -188,7 +217,7 @@ void TerminalDisplay::flush() {
   paint_scrolled_in_row();
   move_terminal_cursor(cursor_);
   if (pen_known_ && !(pen_ == Pen{})) {
-    out_.append("\033[0m");
+    emit(kReset);
     pen_ = Pen{};
   }
 }

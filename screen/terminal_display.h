@@ -45,8 +45,13 @@ class TerminalDisplay final : public Display {
     friend bool operator==(const Pen&, const Pen&) = default;
   };
 
+  static constexpr std::string_view kReset = "\033[0m";
+
   static Pen pen_for(TextAttribute attribute);
+  void make_room(size_t bytes);
+  void emit(std::string_view piece);
   void send_pen(TextAttribute attribute);
+  void change_pen(const Pen& wanted);
   void send_control(int count, char final);
   void move_terminal_cursor(CellPosition to);
   void paint_to_window_end(CellPosition from, TextAttribute attribute);

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include "screen/interrupting_signals.h"
+#include "base/ending_signals.h"
 
 namespace {
 
@@ -18,27 +18,48 @@ struct RestoreState {
 
 RestoreState g_restore;
 
-// How long a terminal that has stopped reading is waited for before the output it has
-// not taken is discarded to make room for the reset.
-constexpr int kResetWaitMs = 30;
+// How long a terminal that has stopped reading is waited for before the program ends
+// without its reset: the queue may hold other programs' output, so nothing is flushed
+// to make room, and a signal must still end the run promptly.
+constexpr int kResetWaitMs = 70;
 
-// Writes the reset without ever blocking: on a terminal that takes nothing within the
-// wait, the output still queued for it is flushed first. An escape sequence cut short
-// there is ended by the reset's own ESC.
+int milliseconds_since(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+}
+
+// Queues the reset without blocking and without discarding anything: a terminal that
+// takes output again within the wait gets it. An escape sequence that the interrupted
+// write cut short is ended by the reset's own ESC.
 void reset_colours(int fd) {
   static const char kReset[] = "\033[0m";
+  // A background job's write to a terminal with tostop raises SIGTTOU, which would stop
+  // the process instead of ending it; ignored, the write goes through.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, nullptr);
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  if (write(fd, kReset, sizeof kReset - 1) < 0 && errno == EAGAIN) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (size_t sent = 0; sent < sizeof kReset - 1;) {
+    const ssize_t n = write(fd, kReset + sent, sizeof kReset - 1 - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const int left = kResetWaitMs - milliseconds_since(start);
+    if (n == 0 || errno != EAGAIN || left <= 0) break;
     pollfd ready{fd, POLLOUT, 0};
-    if (poll(&ready, 1, kResetWaitMs) <= 0) tcflush(fd, TCOFLUSH);
-    ssize_t ignored = write(fd, kReset, sizeof kReset - 1);
-    (void)ignored;
+    poll(&ready, 1, left);
   }
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
-// Only async-signal-safe calls: fcntl, write, poll, tcflush, sigaction, raise.
+// Only async-signal-safe calls: sigaction, fcntl, write, poll, clock_gettime, raise.
 void restore_and_reraise(int signal_number) {
   const int saved_errno = errno;
   if (g_restore.colour_fd >= 0) reset_colours(g_restore.colour_fd);
@@ -50,20 +71,23 @@ void restore_and_reraise(int signal_number) {
   raise(signal_number);
 }
 
+void install_handler(int signal_number, const struct sigaction& action) {
+  struct sigaction previous {};
+  if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN)
+    sigaction(signal_number, &previous, nullptr);
+}
+
 }  // namespace
 
 // One call for each signal, which sets the handler and reads the one it replaces; a
 // signal the caller chose to ignore (nohup, a background job) gets that back and stays
-// ignored.
+// ignored. While the handler runs, every other ending signal waits.
 void install_terminal_restore_handlers() {
   struct sigaction action {};
   action.sa_handler = restore_and_reraise;
-  sigemptyset(&action.sa_mask);
-  for (int s : kInterruptingSignals) sigaddset(&action.sa_mask, s);
-  for (int s : kInterruptingSignals) {
-    struct sigaction previous {};
-    if (sigaction(s, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) sigaction(s, &previous, nullptr);
-  }
+  action.sa_mask = ending_signal_set();
+  for (int s : kEndingSignals) install_handler(s, action);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install_handler(s, action);
 }
 
 void note_terminal_colours_changed(int fd) { g_restore.colour_fd = fd; }

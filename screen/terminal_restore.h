@@ -1,9 +1,9 @@
 #pragma once
 
-// Puts the terminal's colours back when the process is ended by a signal (Ctrl-C,
-// SIGTERM, SIGHUP, SIGQUIT) while they are changed. A signal handler can reach only
+// Puts the terminal's colours back when the process is ended by a signal while they are
+// changed: any signal whose default action ends the process, caught here, resets them
+// and then ends the process as that signal would. A signal handler can reach only
 // global state, so this is the one place that has it.
-
 void install_terminal_restore_handlers();
 
 // Colours have been sent to the terminal on fd: a signal must reset them (SGR 0).

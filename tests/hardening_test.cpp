@@ -267,9 +267,8 @@ TEST(Hardening, SignalWhileDrawing) {
   for (const Case& c : cases) {
     EmulatedTerminal terminal(80, 25);
     TerminalRunSettings settings;
-    settings.stall_ms = 600;
-    settings.typed_later = c.typed;
-    settings.typed_later_ms = 400;
+    settings.stall_ms = 420;  // reads again within the program's wait for its reset
+    if (!c.typed.empty()) settings.typed_later = {{400, c.typed}};
     settings.signal = c.signal;
     settings.signal_ms = 400;
     TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
@@ -291,26 +290,88 @@ std::string large_body() {
   return body.substr(0, 30000);
 }
 
-// A terminal that has stopped reading cannot keep the program from dying: a fatal
-// signal ends it at once, and when the terminal reads again its colours are reset.
-TEST(Hardening, FatalSignalOnAStoppedTerminal) {
+// Output of the user's that was still queued in the terminal when the program started:
+// no ending of the program may discard it. No line feed, which the tty would turn into
+// CR LF.
+std::string earlier_output() {
+  std::string bytes;
+  for (int i = 0; i < 540; ++i) bytes += "earlier output ";
+  return bytes;
+}
+
+// A terminal that has stopped reading cannot keep the program from dying: any signal
+// whose default action ends a process ends it within 100 ms, in the foreground or as a
+// background job, and never stops it; nothing queued is discarded. A terminal that reads
+// again within the wait gets the colours reset.
+TEST(Hardening, FatalSignalsOnAStalledTerminal) {
   TempDir dir;
   write_single_record_library(dir, large_body());
-  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGXFSZ, SIGRTMIN + 3};
+  for (int signal : signals) {
+    for (bool reads_again : {true, false}) {
+      EmulatedTerminal terminal(80, 25);
+      TerminalRunSettings settings;
+      settings.written_before = earlier_output();
+      settings.signal = signal;
+      settings.signal_ms = 300;
+      // Reading again 20 ms after the signal, or only long after the program has ended.
+      settings.stall_ms = reads_again ? 320 : 3000;
+      const std::string name = std::to_string(signal) + (reads_again ? " reads again" : " stays stalled");
+      TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+      ASSERT_FALSE(r.timed_out) << name;
+      // Ended by the signal, not by its own end: it was still blocked on the stalled
+      // terminal 300 ms after it started, the path under test.
+      EXPECT_EQ(r.signal, signal) << name;
+      EXPECT_LT(r.exit_ms - settings.signal_ms, 100) << name;
+      EXPECT_TRUE(r.sent.substr(0, settings.written_before.size()) == settings.written_before)
+          << name << ": of the earlier output, " << r.sent.find("\033[") << " bytes arrived";
+      EXPECT_NE(r.sent.find("\033[36;44m"), std::string::npos) << name << ": the frame had begun";
+      EXPECT_TRUE(r.echo_after && r.canonical_after) << name;
+      if (reads_again) expect_default_colours_after(terminal);
+    }
+  }
+}
+
+// Ctrl-S stops the terminal while the picture is drawn. Ctrl-Q 40 ms after a signal
+// lets the reset out; Ctrl-C makes the tty itself restart output, so its reset goes out
+// too. As a background job, a signal on a stalled terminal ends the job instead of
+// stopping it.
+TEST(Hardening, SignalsOnATerminalStoppedWithCtrlS) {
+  TempDir dir;
+  write_single_record_library(dir, large_body());
+  struct Case {
+    const char* name;
+    std::vector<TerminalRunSettings::Keys> keys;
+    int signal;
+    bool background;
+    int ended_by;  // the signal that ended the program
+  } cases[] = {
+      {"kill, then ctrl-q", {{250, "\x13"}, {440, "\x11"}}, SIGINT, false, SIGINT},
+      {"kill -TERM, then ctrl-q", {{250, "\x13"}, {440, "\x11"}}, SIGTERM, false, SIGTERM},
+      {"ctrl-c", {{250, "\x13"}, {400, "\x03"}}, 0, false, SIGINT},
+      {"background job, kill -TERM", {}, SIGTERM, true, SIGTERM},
+  };
+  for (const Case& c : cases) {
     EmulatedTerminal terminal(80, 25);
     TerminalRunSettings settings;
-    settings.stall_ms = 4000;
-    settings.signal = signal;
-    settings.signal_ms = 300;
+    settings.typed_later = c.keys;
+    settings.signal = c.signal;
+    settings.signal_ms = 400;
+    // The background job's terminal reads again only long after the job has ended.
+    settings.stall_ms = c.background ? 3000 : 300;
+    settings.background_job = c.background;
     TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
-    ASSERT_FALSE(r.timed_out) << signal;
-    // Ended by the signal, not by its own end: it was still blocked on the stalled
-    // terminal 300 ms after it started, the path under test.
-    EXPECT_EQ(r.signal, signal);
-    // The harness looks every 5 ms; the program itself waits at most 30 ms.
-    EXPECT_LT(r.exit_ms - settings.signal_ms, 100) << signal;
-    EXPECT_TRUE(r.echo_after && r.canonical_after) << signal;
-    expect_default_colours_after(terminal);
+    ASSERT_FALSE(r.timed_out) << c.name;
+    if (c.background) {
+      // The job's shell reports how its wait ended: 128 + SIGTTOU had it been stopped.
+      EXPECT_TRUE(r.exited) << c.name;
+      EXPECT_EQ(r.status, 128 + c.ended_by) << c.name;
+    } else {
+      EXPECT_EQ(r.signal, c.ended_by) << c.name;
+      EXPECT_LT(r.exit_ms, 500) << c.name;
+    }
+    EXPECT_NE(r.sent.find("\033[36;44m"), std::string::npos) << c.name << ": the frame had begun";
+    if (!c.background) expect_default_colours_after(terminal);
   }
 }
 

@@ -15,7 +15,7 @@
 
 #include "library/library_format.h"
 #include "library/quote_header.h"
-#include "screen/interrupting_signals.h"
+#include "base/ending_signals.h"
 #include "screen/output_buffer.h"
 
 namespace {
@@ -169,12 +169,6 @@ class FolderLock {
   int fd_;
 };
 
-sigset_t interrupting_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kInterruptingSignals) sigaddset(&set, s);
-  return set;
-}
 
 }  // namespace
 
@@ -206,7 +200,7 @@ bool write_library(const LibraryImage& image, const std::string& quote_path, con
       warning += t->path + " had " + std::to_string(t->old.st_nlink - 1) +
                  " other hard links; they keep the library as it was\n";
   }
-  const sigset_t blocked = interrupting_signals();
+  const sigset_t blocked = ending_signal_set();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &blocked, &previous);
   bool ok = write_temporary(quote, image.quote_file, error) && write_temporary(index, image.index_file, error) &&

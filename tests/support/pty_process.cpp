@@ -37,7 +37,7 @@ std::string read_waiting(int fd, int wait_ms) {
 }
 
 [[noreturn]] void exec_in_terminal(const char* slave_name, const std::vector<std::string>& argv,
-                                   const std::vector<std::string>& environment, bool background, bool nonblocking) {
+                                   const TerminalRunSettings& settings) {
   setsid();
   int slave = open(slave_name, O_RDWR);
   if (slave < 0) _exit(126);
@@ -46,16 +46,23 @@ std::string read_waiting(int fd, int wait_ms) {
   dup2(slave, 1);
   dup2(slave, 2);
   if (slave > 2) close(slave);
-  if (nonblocking) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+  if (settings.nonblocking_output) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
   // A program ended by SIGQUIT leaves no core file behind.
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   setenv("TERM", "xterm-256color", 1);
   setenv("LANG", "C.UTF-8", 1);
   for (const char* name : {"NO_COLOR", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
-  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-  if (!background) exec_or_exit(argv);
-  std::vector<std::string> job{"/bin/bash", "-c", "set -m; \"$0\" \"$@\" & wait $!"};
+  for (const std::string& entry : settings.environment) putenv(const_cast<char*>(entry.c_str()));
+  if (!settings.background_job) exec_or_exit(argv);
+  // The job's shell signals it: the harness knows only the shell. Its wait returns when
+  // the job ends or stops, with 128 and the signal that did it.
+  std::string script = "set -m; \"$0\" \"$@\" & ";
+  if (settings.signal != 0)
+    script += "sleep " + std::to_string(settings.signal_ms / 1000.0) + "; kill -" + std::to_string(settings.signal) +
+              " $!; ";
+  script += "wait $!";
+  std::vector<std::string> job{"/bin/bash", "-c", script};
   job.insert(job.end(), argv.begin(), argv.end());
   exec_or_exit(job);
 }
@@ -98,6 +105,19 @@ void send(int fd, const std::string& bytes) {
   (void)ignored;
 }
 
+// Writes bytes to the terminal as a program would, and false when it could not take
+// them all without waiting.
+bool send_without_waiting(int fd, const std::string& bytes) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = write(fd, bytes.data(), bytes.size());
+  const int error = errno;
+  fcntl(fd, F_SETFL, flags);
+  if (n != static_cast<ssize_t>(bytes.size()))
+    ADD_FAILURE() << "the terminal took " << n << " of " << bytes.size() << " bytes: " << std::strerror(error);
+  return n == static_cast<ssize_t>(bytes.size());
+}
+
 // The terminal's line mode as the program left it, and whatever was typed but not read.
 void read_what_was_left(const PseudoTerminal& pty, TerminalRunResult& result) {
   termios mode{};
@@ -128,6 +148,9 @@ TerminalRunResult run_on_pseudo_terminal(const std::vector<std::string>& argv, c
   PseudoTerminal pty;
   if (!open_pseudo_terminal(pty, columns, rows)) return result;
   if (!settings.typed_ahead.empty()) send(pty.master, settings.typed_ahead);
+  if (!settings.written_before.empty() && !send_without_waiting(pty.slave, settings.written_before)) {
+    return result;
+  }
 
   const auto start = Clock::now();
   const pid_t child = fork();
@@ -136,22 +159,19 @@ TerminalRunResult run_on_pseudo_terminal(const std::vector<std::string>& argv, c
     return result;
   }
   if (child == 0) {
-    exec_in_terminal(pty.slave_name.c_str(), argv, settings.environment, settings.background_job,
-                     settings.nonblocking_output);
+    exec_in_terminal(pty.slave_name.c_str(), argv, settings);
   }
   auto show = [&](const std::string& bytes) {
     result.sent += bytes;
     if (!bytes.empty()) shown(bytes.data(), bytes.size(), pty.master);
   };
   int wait_status = 0;
-  bool typed = settings.typed_later.empty();
-  bool signalled = settings.signal == 0;
+  size_t typed = 0;
+  bool signalled = settings.signal == 0 || settings.background_job;
   for (bool done = false; !done;) {
     const auto running_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    if (!typed && running_ms >= settings.typed_later_ms) {
-      send(pty.master, settings.typed_later);
-      typed = true;
-    }
+    for (; typed < settings.typed_later.size() && running_ms >= settings.typed_later[typed].ms; ++typed)
+      send(pty.master, settings.typed_later[typed].bytes);
     if (!signalled && running_ms >= settings.signal_ms) {
       kill(child, settings.signal);
       signalled = true;

@@ -21,10 +21,17 @@ struct TerminalRunSettings {
   bool background_job = false;
   // A run still going after this long is killed and reported as timed out.
   int timeout_ms = 5000;
-  // Bytes typed while the program runs (a Ctrl-C is "\x03"), this long after it starts.
-  std::string typed_later;
-  int typed_later_ms = 0;
-  // A signal sent to the program this long after it starts; 0 sends none.
+  // Bytes typed while the program runs (Ctrl-C is "\x03", Ctrl-S "\x13", Ctrl-Q
+  // "\x11"), each this long after it starts.
+  struct Keys {
+    int ms = 0;
+    std::string bytes;
+  };
+  std::vector<Keys> typed_later;
+  // Output of an earlier program, still queued in the terminal when this one starts.
+  std::string written_before;
+  // A signal sent to the program this long after it starts; 0 sends none. A background
+  // job gets it from its shell.
   int signal = 0;
   int signal_ms = 0;
   // The size the pseudo-terminal reports, when it differs from the emulator's.

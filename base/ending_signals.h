@@ -1,0 +1,20 @@
+#pragma once
+
+#include <csignal>
+
+// The signals whose default action ends the process, except SIGKILL, which cannot be
+// caught: a user's Ctrl-C and Ctrl-\, kill(1), a terminal that hangs up, timers,
+// resource limits, a closed pipe, and the faults. The real-time signals, SIGRTMIN to
+// SIGRTMAX, end a process by default too; their numbers are known only at run time.
+inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,   SIGPIPE, SIGALRM,
+                                         SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS, SIGSTKFLT,
+                                         SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV};
+
+// Every signal that ends the process by default and can be caught or blocked.
+inline sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kEndingSignals) sigaddset(&set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+  return set;
+}
