@@ -2,6 +2,9 @@
 // and owners, a pair replaced as one, builds at the same time, streams that cannot be
 // written.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -9,6 +12,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,6 +253,189 @@ TEST(ToolkitFiles, CheckAfterAStoppedBuild) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find(".v21-AbCdEf: warning: left by a build that was stopped"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(": damaged\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kStrace[] = "/usr/bin/strace";
+
+const std::string kOldText = "Old one.\n%\nOld two.\n%\n";
+// Records as long as the old ones, one more of them: the new quote file with the old
+// index reads as a sound library that is neither.
+const std::string kNewText = "New one.\n%\nNew two.\n%\nNew six.\n%\n";
+
+// The toolkit run under strace, which does to the when-th call of syscall what inject
+// says ("signal=SIGKILL", "error=EINVAL").
+ProcessResult toolkit_injected(const std::string& syscall, const std::string& inject, int when,
+                               const std::vector<std::string>& words) {
+  std::vector<std::string> argv{kStrace, "-f", "-qq", "-o", "/dev/null", "-e",
+                                "inject=" + syscall + ":" + inject + ":when=" + std::to_string(when), VELTIS_TOOLKIT};
+  argv.insert(argv.end(), words.begin(), words.end());
+  return run_process(argv);
+}
+
+bool one_of_the_pairs(const std::string& dumped) { return dumped == kOldText || dumped == kNewText; }
+
+// A build killed at any step it takes (each open, write, sync, exchange, removal and
+// lock) leaves a pair that check calls sound only when it is the old or the new one;
+// recover then leaves the old or the new pair, sound, and no file of the build's.
+TEST(ToolkitFiles, BuildKilledAtAnyStep) {
+  bool saw_mixed = false;
+  int kills = 0;
+  for (const char* syscall : {"openat", "write", "fsync", "renameat2", "unlink", "close", "fchmod", "flock"}) {
+    for (int when = 1;; ++when) {
+      TempDir dir;
+      const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+      ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+      const std::string step = std::string(syscall) + " #" + std::to_string(when);
+      ProcessResult killed = toolkit_injected(syscall, "signal=SIGKILL", when, {"build", dir.write("new.txt", kNewText), quo, idx});
+      if (killed.exited) {
+        // The build makes fewer such calls: it ran to its end, and every one was tried.
+        ASSERT_EQ(killed.status, 0) << step << ": " << killed.err;
+        break;
+      }
+      ASSERT_EQ(killed.signal, SIGKILL) << step;
+      ++kills;
+      const ProcessResult checked = toolkit({"check", quo, idx});
+      if (checked.status == 0) {
+        EXPECT_TRUE(one_of_the_pairs(toolkit({"dump", quo, idx}).out)) << step << ": " << checked.out;
+      } else {
+        EXPECT_NE(checked.out.find("'veltis21-lib recover " + quo + " " + idx + "'"), std::string::npos)
+            << step << ": " << checked.out;
+        saw_mixed = saw_mixed || checked.out.find(": mixed: ") != std::string::npos;
+      }
+      const ProcessResult mended = toolkit({"recover", quo, idx});
+      EXPECT_EQ(mended.status, 0) << step << ": " << mended.out << mended.err;
+      const ProcessResult after = toolkit({"check", quo, idx});
+      EXPECT_EQ(after.status, 0) << step << ": " << after.out;
+      EXPECT_EQ(after.out.find("warning"), std::string::npos) << step << ": " << after.out;
+      EXPECT_TRUE(one_of_the_pairs(toolkit({"dump", quo, idx}).out)) << step;
+      EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << step;
+    }
+  }
+  EXPECT_TRUE(saw_mixed) << "no kill fell between the two exchanges";
+  EXPECT_GT(kills, 20);
+}
+
+// Killed between its two exchanges: check names the mixed pair, and the next build into
+// the folder mends it before it writes its own.
+TEST(ToolkitFiles, NextBuildMendsAStoppedOne) {
+  TempDir dir;
+  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+  ProcessResult killed = toolkit_injected("renameat2", "signal=SIGKILL", 2, {"build", dir.write("new.txt", kNewText), quo, idx});
+  ASSERT_EQ(killed.signal, SIGKILL);
+  const ProcessResult checked = toolkit({"check", quo, idx});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.out.find(".v21-journal: mixed: " + quo + ", " + idx + ": a build was stopped after it replaced " +
+                             quo + " and before it replaced " + idx),
+            std::string::npos)
+      << checked.out;
+  const ProcessResult next = toolkit({"build", dir.write("third.txt", "Third.\n"), quo, idx});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.err.find("the pair it replaced is back"), std::string::npos) << next.err;
+  EXPECT_EQ(toolkit({"check", quo, idx}).status, 0);
+  EXPECT_EQ(toolkit({"dump", quo, idx}).out, "Third.\n%\n");
+  EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{});
+}
+
+// A file system that cannot exchange two files in one step: the build fails cleanly,
+// saying why, whichever exchange is refused, and leaves the old pair.
+TEST(ToolkitFiles, FileSystemWithoutExchange) {
+  for (int when : {1, 2}) {
+    TempDir dir;
+    const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+    ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+    ProcessResult r = toolkit_injected("renameat2", "error=EINVAL", when, {"build", dir.write("new.txt", kNewText), quo, idx});
+    EXPECT_EQ(r.status, 2) << when;
+    EXPECT_NE(r.err.find("this file system cannot exchange two files in one step"), std::string::npos) << r.err;
+    EXPECT_EQ(toolkit({"dump", quo, idx}).out, kOldText) << when;
+    EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << when;
+  }
+}
+
+// The lock is on the folder where the index really lives: a build that reaches it
+// through a symbolic link from another folder waits for a lock taken on the real one.
+TEST(ToolkitFiles, LockOnTheFolderTheFileLivesIn) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.path("a").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.path("b").c_str(), 0755), 0);
+  const std::string quo = dir.path("a/lib.quo"), real_idx = dir.path("b/lib.idx");
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, real_idx}).status, 0);
+  ASSERT_EQ(symlink(real_idx.c_str(), dir.path("a/lib.idx").c_str()), 0);
+  const int folder = open(dir.path("b").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  std::atomic<bool> done = false;
+  ProcessResult r;
+  std::thread builder([&] {
+    r = toolkit({"build", dir.write("new.txt", kNewText), quo, dir.path("a/lib.idx")});
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(done) << "the build did not wait for the lock on " << dir.path("b");
+  EXPECT_EQ(dir.read("a/lib.quo"), TempDir::read_path(quo));
+  close(folder);
+  builder.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(toolkit({"dump", quo, real_idx}).out, kNewText);
+}
+
+// A folder that cannot be locked (no lock daemon: ENOLCK; or one that cannot be opened
+// for reading, mode 0333) is named, and the build goes on without the lock.
+TEST(ToolkitFiles, FolderThatCannotBeLocked) {
+  {
+    TempDir dir;
+    const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+    ProcessResult r = toolkit_injected("flock", "error=ENOLCK", 1, {"build", dir.write("new.txt", kNewText), quo, idx});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("veltis21-lib: warning: " + dir.root().string() +
+                         ": the folder cannot be locked (No locks available): a build into it at the same time is "
+                         "not waited for\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(toolkit({"dump", quo, idx}).out, kNewText);
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to build as another user";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path("").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.path("out").c_str(), 0333), 0);
+  ASSERT_EQ(chmod(dir.path("out").c_str(), 0333), 0);
+  const std::string input = dir.write("new.txt", kNewText);
+  ASSERT_EQ(chmod(input.c_str(), 0644), 0);
+  const std::string copy = dir.path("veltis21-lib");
+  fs::copy_file(VELTIS_TOOLKIT, copy);
+  ProcessOptions nobody;
+  nobody.as_nobody = true;
+  const std::string quo = dir.path("out/lib.quo"), idx = dir.path("out/lib.idx");
+  ProcessResult r = run_process({copy, "build", input, quo, idx}, nobody);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("veltis21-lib: warning: " + dir.path("out") +
+                       ": the folder cannot be opened to be locked (Permission denied)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(": the folder cannot be synced to the disk (Permission denied)"), std::string::npos) << r.err;
+  EXPECT_EQ(toolkit({"dump", quo, idx}).out, kNewText);
+}
+
+// A write past the file-size limit fails with its reason, and leaves the old pair and no
+// temporary file.
+TEST(ToolkitFiles, FileSizeLimit) {
+  TempDir dir;
+  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+  std::string big;
+  for (int i = 0; i < 200; ++i) big += "A quotation long enough to pass the limit soon.\n%\n";
+  const std::string input = dir.write("big.txt", big);
+  // ulimit -f counts blocks of 1,024 bytes.
+  ProcessResult r = run_process({"/bin/bash", "-c", "ulimit -f 4; exec \"$@\"", "bash", VELTIS_TOOLKIT, "build", input, quo, idx});
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot write beside " + quo + ": File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(toolkit({"dump", quo, idx}).out, kOldText);
+  EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{});
 }
 
 }  // namespace

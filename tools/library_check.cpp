@@ -4,13 +4,17 @@
 #include <string>
 #include <string_view>
 
-#include <dirent.h>
+#include <optional>
+#include <vector>
 
 #include "library/library_format.h"
 #include "screen/quote_layout.h"
 #include "tools/band_width.h"
 #include "library/record_lookup.h"
 #include "tools/entry_reader.h"
+#include "tools/file_paths.h"
+#include "tools/folder_lock.h"
+#include "tools/replacement_journal.h"
 
 namespace {
 
@@ -31,33 +35,74 @@ void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const Re
   }
 }
 
-std::string folder_of(const char* path) {
-  const std::string_view p(path);
-  const size_t slash = p.find_last_of('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? "/" : std::string(p.substr(0, slash));
+std::string recover_command(const char* quote_path, const char* index_path) {
+  return std::string("'veltis21-lib recover ") + quote_path + " " + index_path + "'";
 }
 
-// The temporary files that a build writes beside its outputs (".v21-" and 6 characters)
-// and removes before it ends: one still there was left by a build that was stopped.
-void warn_leftovers(std::FILE* out, const std::string& folder, std::set<std::string>& seen) {
-  if (!seen.insert(folder).second) return;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != 11 || name.substr(0, 5) != ".v21-") continue;
-    std::fprintf(out,
-                 "%s/%s: warning: left by a build that was stopped before it ended; if the library is "
-                 "sound it is whole (as it was before that build, or after), if not, build it again\n",
-                 folder.c_str(), entry->d_name);
+// The folders that the pair's files really live in, the index's first.
+std::vector<std::string> pair_folders(const std::optional<std::string>& quote, const std::optional<std::string>& index) {
+  std::vector<std::string> folders;
+  if (index) folders.push_back(folder_of(*index));
+  if (quote && (folders.empty() || folder_of(*quote) != folders[0])) folders.push_back(folder_of(*quote));
+  return folders;
+}
+
+// What builds that were stopped left in the folders of the pair: a journal of one that
+// was replacing this pair tells whether the pair is mixed, which is damage; the rest
+// are warnings.
+int report_stopped_builds(std::FILE* out, const char* quote_path, const char* index_path) {
+  const std::optional<std::string> quote = real_path_of(quote_path), index = real_path_of(index_path);
+  if (!quote || !index) return 0;
+  const std::vector<std::string> folders = pair_folders(quote, index);
+  const std::string mend = recover_command(quote_path, index_path);
+  int damages = 0;
+  std::set<std::string> named;  // the temporaries a journal accounts for
+  for (const std::string& folder : folders) {
+    const std::string path = journal_path(folder);
+    Journal journal;
+    const JournalRead read = read_journal(path, journal);
+    if (read == JournalRead::incomplete)
+      std::fprintf(out, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it\n",
+                   path.c_str(), mend.c_str());
+    if (read != JournalRead::whole) continue;
+    for (const ReplacedFile& f : journal.files) named.insert(f.temporary);
+    const PairState state = pair_state(journal);
+    const std::string happened = what_happened(journal, state);
+    if (journal.files[0].file != *quote && journal.files[1].file != *index) {
+      std::fprintf(out, "%s: warning: %s; 'veltis21-lib recover %s %s' mends that pair\n", path.c_str(),
+                   happened.c_str(), journal.files[0].file.c_str(), journal.files[1].file.c_str());
+    } else if (state == PairState::mixed) {
+      std::fprintf(out, "%s: mixed: %s; %s puts back the pair it replaced\n", path.c_str(), happened.c_str(),
+                   mend.c_str());
+      ++damages;
+    } else if (state == PairState::changed_since) {
+      std::fprintf(out, "%s: %s; which files belong together cannot be told: the journal names them\n",
+                   path.c_str(), happened.c_str());
+      ++damages;
+    } else {
+      std::fprintf(out, "%s: warning: %s; the pair is %s, and %s removes the files the build left\n", path.c_str(),
+                   happened.c_str(), state == PairState::as_after ? "the new one" : "as it was", mend.c_str());
+    }
   }
-  closedir(dir);
+  for (const std::string& folder : folders) {
+    for (const std::string& name : temporaries_in(folder)) {
+      const std::string path = folder + "/" + name;
+      if (named.count(path) != 0) continue;
+      std::fprintf(out, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it\n",
+                   path.c_str(), mend.c_str());
+    }
+  }
+  return damages;
 }
 
 }  // namespace
 
 CheckVerdict check_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
+  // A build into the pair's folders that is running now is waited for.
+  std::string warnings;
+  FolderLocks locks(pair_folders(real_path_of(quote_path), real_path_of(index_path)), FolderLocks::Mode::shared,
+                    warnings);
+  std::fputs(warnings.c_str(), out);
   OpenLibrary files;
   if (!files.open(quote_path, index_path, errors)) return CheckVerdict::unreadable;
   QuoteIndex index(files.index(), index_path);
@@ -95,9 +140,7 @@ CheckVerdict check_library(const char* quote_path, const char* index_path, std::
       warn_wide_lines(out, quote_path, k, r);
     }
   }
-  std::set<std::string> folders;
-  warn_leftovers(out, folder_of(index_path), folders);
-  warn_leftovers(out, folder_of(quote_path), folders);
+  damages += report_stopped_builds(out, quote_path, index_path);
   std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quote_path, index_path,
                entries, records.size(), static_cast<long long>(quote_size), damages == 0 ? "sound" : "damaged");
   return damages == 0 ? CheckVerdict::sound : CheckVerdict::damaged;

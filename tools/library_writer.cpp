@@ -2,21 +2,21 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/ending_signals.h"
 #include "library/library_format.h"
 #include "library/quote_header.h"
-#include "base/ending_signals.h"
 #include "screen/output_buffer.h"
+#include "tools/file_paths.h"
+#include "tools/folder_lock.h"
+#include "tools/replacement_journal.h"
 
 namespace {
 
@@ -34,33 +34,33 @@ void append_offset(std::string& index, int32_t offset) {
 
 // One file of the pair: where it goes, what it replaces, and its temporary file.
 struct Target {
-  std::string path;     // as given
-  std::string file;     // the file replaced: path, or the file a symbolic link leads to
-  std::string folder;
-  bool existed = false;
+  std::string path;  // as given
+  ReplacedFile replaced;
   struct stat old {};
-  std::string temporary;
   bool swapped = false;  // the temporary and the file have changed places
+
+  std::string folder() const { return folder_of(replaced.file); }
 };
 
-std::string folder_of(const std::string& file) {
-  const size_t slash = file.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
+// The file that the new one replaces: the path, or the file that a symbolic link there
+// leads to, in its real folder.
+bool locate(Target& t, std::string& error) {
+  const std::optional<std::string> real = real_path_of(t.path);
+  if (!real) {
+    error = "cannot use " + t.path + ": " + std::strerror(errno);
+    return false;
+  }
+  t.replaced.file = *real;
+  return true;
 }
 
-// Where the new file goes: an existing output must be a regular file, or a symbolic
-// link to one, whose file is then replaced and the link kept.
+// An existing output must be a regular file, or a symbolic link to one.
 bool resolve(Target& t, std::string& error) {
   struct stat link {};
-  t.file = t.path;
   if (lstat(t.path.c_str(), &link) != 0) {
-    if (errno != ENOENT) {
-      error = "cannot use " + t.path + ": " + std::strerror(errno);
-      return false;
-    }
-    t.folder = folder_of(t.file);
-    return true;
+    if (errno == ENOENT) return true;
+    error = "cannot use " + t.path + ": " + std::strerror(errno);
+    return false;
   }
   const bool reached = stat(t.path.c_str(), &t.old) == 0;
   if (!reached || !S_ISREG(t.old.st_mode)) {
@@ -70,16 +70,7 @@ bool resolve(Target& t, std::string& error) {
     error = t.path + " exists and is not a regular file (" + what + "); nothing written";
     return false;
   }
-  if (S_ISLNK(link.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(t.path.c_str(), resolved) == nullptr) {
-      error = "cannot follow " + t.path + ": " + std::strerror(errno);
-      return false;
-    }
-    t.file = resolved;
-  }
-  t.existed = true;
-  t.folder = folder_of(t.file);
+  t.replaced.existed = true;
   return true;
 }
 
@@ -87,14 +78,14 @@ bool resolve(Target& t, std::string& error) {
 // when that can be given), holding bytes, flushed to the disk. Its name is short, so
 // that a target with a long name still has room for one.
 bool write_temporary(Target& t, const std::string& bytes, std::string& error) {
-  t.temporary = t.folder + "/.v21-XXXXXX";
-  const int fd = mkstemp(t.temporary.data());
+  t.replaced.temporary = t.folder() + "/" + kTemporaryPattern;
+  const int fd = mkstemp(t.replaced.temporary.data());
   if (fd < 0) {
     error = "cannot create a file beside " + t.path + ": " + std::strerror(errno);
-    t.temporary.clear();
+    t.replaced.temporary.clear();
     return false;
   }
-  if (t.existed) {
+  if (t.replaced.existed) {
     if (geteuid() == 0 && fchown(fd, t.old.st_uid, t.old.st_gid) != 0) {
       // The owner stays root: the file is written all the same.
     }
@@ -105,70 +96,93 @@ bool write_temporary(Target& t, const std::string& bytes, std::string& error) {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
-  bool ok = write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  struct stat info {};
+  bool ok = write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0 && fstat(fd, &info) == 0;
   if (!ok) error = "cannot write beside " + t.path + ": " + std::strerror(errno);
   if (close(fd) != 0 && ok) {
     error = "cannot write beside " + t.path + ": " + std::strerror(errno);
     ok = false;
   }
+  t.replaced.device = info.st_dev;
+  t.replaced.inode = info.st_ino;
   return ok;
 }
 
 // Puts the temporary file in the target's place. An existing file changes places with
 // it, so that the step can be undone; a new one may not appear meanwhile.
 bool swap_in(Target& t, std::string& error) {
-  const unsigned flags = t.existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-  if (renameat2(AT_FDCWD, t.temporary.c_str(), AT_FDCWD, t.file.c_str(), flags) != 0) {
-    error = "cannot replace " + t.path + ": " + std::strerror(errno);
+  const unsigned flags = t.replaced.existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  if (renameat2(AT_FDCWD, t.replaced.temporary.c_str(), AT_FDCWD, t.replaced.file.c_str(), flags) != 0) {
+    error = errno == EINVAL ? "cannot replace " + t.path +
+                                  ": this file system cannot exchange two files in one step, which a library "
+                                  "needs to be replaced safely; nothing written"
+                            : "cannot replace " + t.path + ": " + std::strerror(errno);
     return false;
   }
   t.swapped = true;
   return true;
 }
 
-void swap_back(Target& t) {
-  if (!t.swapped) return;
-  if (t.existed) {
-    renameat2(AT_FDCWD, t.temporary.c_str(), AT_FDCWD, t.file.c_str(), RENAME_EXCHANGE);
-  } else {
-    rename(t.file.c_str(), t.temporary.c_str());
-  }
+bool swap_back(Target& t) {
+  if (!t.swapped) return true;
+  const int status =
+      t.replaced.existed
+          ? renameat2(AT_FDCWD, t.replaced.temporary.c_str(), AT_FDCWD, t.replaced.file.c_str(), RENAME_EXCHANGE)
+          : rename(t.replaced.file.c_str(), t.replaced.temporary.c_str());
+  if (status != 0) return false;
   t.swapped = false;
+  return true;
 }
 
-void remove_temporary(Target& t) {
+void remove_temporary(const Target& t) {
   // After a swap of a new file the temporary name is gone; after an exchange it holds the
   // old file.
-  if (!t.temporary.empty() && (t.existed || !t.swapped)) unlink(t.temporary.c_str());
+  if (!t.replaced.temporary.empty() && (t.replaced.existed || !t.swapped)) unlink(t.replaced.temporary.c_str());
 }
 
-void sync_folder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
 
-// Builds into one library wait for each other: each holds a lock on the folder of the
-// index's path from before it looks at the targets until after its renames.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0) {
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+// The two exchanges and what must happen around them, with the journal that lets a
+// build stopped among them be mended.
+bool replace_pair(const LibraryImage& image, Target& quote, Target& index, std::string& error, std::string& notes) {
+  if (!write_temporary(quote, image.quote_file, error) || !write_temporary(index, image.index_file, error)) {
+    remove_temporary(quote);
+    remove_temporary(index);
+    return false;
+  }
+  const std::string journal = journal_path(index.folder());
+  if (!write_journal(journal, Journal{{quote.replaced, index.replaced}}, error, notes)) {
+    remove_temporary(quote);
+    remove_temporary(index);
+    return false;
+  }
+  bool ok = swap_in(quote, error);
+  if (ok && !swap_in(index, error)) {
+    ok = false;
+    if (!swap_back(quote)) {
+      // The journal stays, to mend the pair by.
+      error += "; " + quote.path + " cannot be put back either (" + std::strerror(errno) + "): 'veltis21-lib recover " +
+               quote.path + " " + index.path + "' mends the pair";
+      return false;
     }
   }
-  ~FolderLock() {
-    if (fd_ >= 0) close(fd_);
+  remove_temporary(quote);
+  remove_temporary(index);
+  sync_folder(quote.folder(), notes);
+  if (index.folder() != quote.folder()) sync_folder(index.folder(), notes);
+  unlink(journal.c_str());
+  sync_folder(index.folder(), notes);
+  return ok;
+}
+
+// The folders of the pair and of what stopped builds there left; whether any of them
+// holds a journal.
+bool any_journal(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    struct stat info {};
+    if (lstat(journal_path(folder).c_str(), &info) == 0) return true;
   }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_;
-};
-
+  return false;
+}
 
 }  // namespace
 
@@ -188,31 +202,54 @@ LibraryImage make_library_image(const std::vector<StoredQuotation>& quotations) 
 }
 
 bool write_library(const LibraryImage& image, const std::string& quote_path, const std::string& index_path,
-                   std::string& error, std::string& warning) {
+                   std::string& error, std::string& notes) {
   Target quote, index;
   quote.path = quote_path;
   index.path = index_path;
+  if (!locate(quote, error) || !locate(index, error)) return false;
   // Taken before the targets are looked at, which another build may be replacing.
-  FolderLock lock(folder_of(index_path));
-  if (!resolve(quote, error) || !resolve(index, error)) return false;
-  for (const Target* t : {&quote, &index}) {
-    if (t->existed && t->old.st_nlink > 1)
-      warning += t->path + " had " + std::to_string(t->old.st_nlink - 1) +
-                 " other hard links; they keep the library as it was\n";
-  }
+  const std::vector<std::string> folders = folders_to_recover({quote.folder(), index.folder()});
+  FolderLocks locks(folders, FolderLocks::Mode::exclusive, notes);
   const sigset_t blocked = ending_signal_set();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &blocked, &previous);
-  bool ok = write_temporary(quote, image.quote_file, error) && write_temporary(index, image.index_file, error) &&
-            swap_in(quote, error);
-  if (ok && !swap_in(index, error)) {
-    swap_back(quote);
+  bool ok = true;
+  if (locks.all_held()) {
+    ok = recover_stopped_builds(folders, notes);
+    if (!ok) error = "a stopped build cannot be mended; nothing written";
+  } else if (any_journal(folders)) {
+    error = "a build into " + index.folder() +
+            " is running, or was stopped, and without a lock it cannot be told which; if none is running, "
+            "'veltis21-lib recover " + quote_path + " " + index_path + "' mends the pair; nothing written";
     ok = false;
   }
-  remove_temporary(quote);
-  remove_temporary(index);
-  sync_folder(quote.folder);
-  if (index.folder != quote.folder) sync_folder(index.folder);
+  ok = ok && resolve(quote, error) && resolve(index, error);
+  if (ok) {
+    for (const Target* t : {&quote, &index}) {
+      if (t->replaced.existed && t->old.st_nlink > 1)
+        notes += t->path + " had " + std::to_string(t->old.st_nlink - 1) +
+                 " other hard links; they keep the library as it was\n";
+    }
+    ok = replace_pair(image, quote, index, error, notes);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return ok;
+}
+
+bool recover_library(const std::string& quote_path, const std::string& index_path, std::string& report) {
+  Target quote, index;
+  quote.path = quote_path;
+  index.path = index_path;
+  if (!locate(quote, report) || !locate(index, report)) {
+    report += "\n";
+    return false;
+  }
+  const std::vector<std::string> folders = folders_to_recover({quote.folder(), index.folder()});
+  FolderLocks locks(folders, FolderLocks::Mode::exclusive, report);
+  const sigset_t blocked = ending_signal_set();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  const bool ok = recover_stopped_builds(folders, report);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return ok;
 }

@@ -16,14 +16,27 @@ struct LibraryImage {
 LibraryImage make_library_image(const std::vector<StoredQuotation>& quotations);
 
 // Replaces both files as one. Each is written beside its target under a short temporary
-// name and flushed to the disk; then each changes places with the file it replaces, and
-// if the second cannot, the first changes back, so that a failure leaves the old pair or
-// the new one and no temporary file. Builds into one folder wait for each other.
-// Interrupting signals wait until the renames are done; the folders are synced after.
+// name and flushed to the disk; a journal that names them is synced to the disk; then
+// each changes places with the file it replaces, and if the second cannot, the first
+// changes back, so that a failure leaves the old pair or the new one and no temporary
+// file. The folders are synced, and the journal goes. A build stopped at any step, even
+// by SIGKILL or a power loss, is mended by the next build into its folders, or by
+// recover_library. Signals that would end the process wait until the work is done.
+//
+// Builds into the same folders (where the files really live, through any symbolic
+// link) wait for each other. A folder that cannot be locked is named in notes and the
+// build goes on, unless a journal lies there, which it then cannot tell from a running
+// build's.
 //
 // An existing output must be a regular file, or a symbolic link to one: then the file it
 // leads to is replaced and the link kept. A replaced file keeps its mode, and its owner
-// when run as root. Other hard links to it keep the old file, which warning says.
-// On failure, error says why.
+// when run as root. Other hard links to it keep the old file, which notes says, a line
+// each. On failure, error says why.
 bool write_library(const LibraryImage& image, const std::string& quote_path, const std::string& index_path,
-                   std::string& error, std::string& warning);
+                   std::string& error, std::string& notes);
+
+// Mends what stopped builds left in the folders of the two files: a pair stopped before
+// both exchanges gets its old files back, one stopped after keeps its new ones, and the
+// journals and temporary files go. Each step is a line in report. False where a pair
+// cannot be mended safely (a file changed since), with the reason in report.
+bool recover_library(const std::string& quote_path, const std::string& index_path, std::string& report);

@@ -1,6 +1,7 @@
 // veltis21-lib: builds, checks and dumps the quote libraries that veltis21 shows.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ constexpr char kHelp[] =
     "       veltis21-lib dump QUOTE INDEX\n"
     "       veltis21-lib show QUOTE INDEX N\n"
     "       veltis21-lib find QUOTE INDEX TEXT\n"
+    "       veltis21-lib recover QUOTE INDEX\n"
     "       veltis21-lib --help | --version\n"
     "\n"
     "Builds, checks and dumps the quote libraries that veltis21 shows.\n"
@@ -53,11 +55,17 @@ constexpr char kHelp[] =
     "                     a long quotation moves ahead only as far as it must\n"
     "  -s, --skip         leave out the quotations that cannot be stored, naming each\n"
     "check  follows every index entry, reports each damage found and, as warnings,\n"
-    "       lines wider than the band; ends with a summary line\n"
-    "dump   writes the quotations back as text, UTF-8, in index order; the build of a\n"
-    "       dump gives both files again, byte for byte\n"
+    "       lines wider than the band, and what a stopped build left; ends with a\n"
+    "       summary line\n"
+    "dump   writes the quotations back as text, UTF-8, in index order; for a library\n"
+    "       that build wrote, the build of its dump gives both files again, byte for\n"
+    "       byte\n"
     "show   writes entry N (from 1, in index order) as text, after its quote number\n"
     "find   lists the entries whose text holds TEXT, letters in either case\n"
+    "recover  mends what a build that was stopped (killed, or the power lost) left\n"
+    "       beside the library: the pair it was replacing, whole, as it was before that\n"
+    "       build, or after it if both files had been replaced; the next build into the\n"
+    "       same folders does the same first\n"
     "\n"
     "Limits: at most 16,384 quotations; a record header holds the number, a space and\n"
     "the length in 8 characters (from quotation 1,000 on a body must be shorter than\n"
@@ -72,7 +80,7 @@ constexpr char kHelp[] =
     "Exit status:\n"
     "  0  success; for check, the library is sound\n"
     "  1  build refused its input, check found damage, dump left damaged entries out,\n"
-    "     or show and find found nothing\n"
+    "     show and find found nothing, or recover cannot mend a pair safely\n"
     "  2  a usage error, or a file that cannot be read or written\n";
 
 static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 8, "the help names these limits");
@@ -92,6 +100,16 @@ int finish(int status) {
     return kUsageOrFile;
   }
   return status;
+}
+
+// Each line of text on standard error, after the program's name.
+void print_lines(std::FILE* to, std::string_view text, std::string_view prefix) {
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::fprintf(to, "%.*s%.*s\n", static_cast<int>(prefix.size()), prefix.data(), static_cast<int>(end - start),
+                 text.data() + start);
+    start = end + 1;
+  }
 }
 
 int usage_error(const char* message) {
@@ -279,9 +297,9 @@ int run_build(const std::vector<std::string_view>& words) {
     std::fprintf(stderr, "veltis21-lib: %s: no quotation to store; nothing written\n", all.c_str());
     return kRefused;
   }
-  std::string error, warning;
-  const bool written = write_library(make_library_image(result.stored), quote_path, index_path, error, warning);
-  if (!warning.empty()) std::fprintf(stderr, "veltis21-lib: %s", warning.c_str());
+  std::string error, notes;
+  const bool written = write_library(make_library_image(result.stored), quote_path, index_path, error, notes);
+  print_lines(stderr, notes, "veltis21-lib: ");
   if (!written) {
     std::fprintf(stderr, "veltis21-lib: %s\n", error.c_str());
     return kUsageOrFile;
@@ -316,6 +334,15 @@ int run_check(const std::vector<std::string_view>& words) {
   return kUsageOrFile;
 }
 
+int run_recover(const std::vector<std::string_view>& words) {
+  if (words.size() != 2) return usage_error("recover needs QUOTE INDEX");
+  std::string report;
+  const bool mended = recover_library(std::string(words[0]), std::string(words[1]), report);
+  if (report.empty()) report = std::string(words[0]) + ", " + std::string(words[1]) + ": nothing to recover\n";
+  print_lines(stdout, report, "");
+  return mended ? kSuccess : kRefused;
+}
+
 int run_dump(const std::vector<std::string_view>& words) {
   if (words.size() != 2) return usage_error("dump needs QUOTE INDEX");
   switch (dump_library(words[0].data(), words[1].data(), stdout, stderr)) {
@@ -340,7 +367,11 @@ int main(int argc, char** argv) {
     std::puts("veltis21-lib " VELTIS_VERSION);
     return finish(kSuccess);
   }
+  // A write past the file-size limit (ulimit -f) then fails with its reason, and the
+  // build cleans up, instead of being killed by SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (command == "build") return run_build(words);
+  if (command == "recover") return finish(run_recover(words));
   if (command == "check") return finish(run_check(words));
   if (command == "dump") return finish(run_dump(words));
   if (command == "show") return finish(run_show(words));
