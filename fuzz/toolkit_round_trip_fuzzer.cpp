@@ -1,16 +1,56 @@
-// The toolkit's build over any text: whatever it accepts, check must find sound and
-// dump must give back a text whose build is the same library, byte for byte.
+// The toolkit's build over any text: whatever it accepts, check must find sound, dump
+// must give back a text whose build is the same library, byte for byte, show must give
+// each entry whole, and find must find an entry by its own text.
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/memory_file.h"
 #include "tools/library_build.h"
 #include "tools/library_check.h"
 #include "tools/library_dump.h"
+#include "tools/library_show.h"
 #include "tools/library_writer.h"
+
+namespace {
+
+// What command wrote to its stream, run on a stream in memory.
+template <typename Command>
+std::string output_of(Command command) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&bytes, &size);
+  command(out);
+  std::fclose(out);
+  std::string text(bytes, size);
+  std::free(bytes);
+  return text;
+}
+
+void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_file,
+                         const std::vector<StoredQuotation>& stored, std::FILE* null_out) {
+  for (size_t k = 0; k < stored.size() && k < 4; ++k) {
+    const int n = static_cast<int>(k) + 1;
+    const std::string text = body_text(stored[k].body);
+    const std::string shown = output_of([&](std::FILE* out) {
+      if (show_entry(quote_file.path(), index_file.path(), n, out, null_out) != ShowVerdict::shown) std::abort();
+    });
+    if (shown != "entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n")
+      std::abort();
+    const std::string needle = text.substr(0, std::min(text.find('\n'), size_t{6}));
+    const std::string found = output_of([&](std::FILE* out) {
+      if (find_entries(quote_file.path(), index_file.path(), needle, out, null_out) != ShowVerdict::shown) std::abort();
+    });
+    if (found.find(std::to_string(n) + ": quote # " + std::to_string(stored[k].number) + ": ") == std::string::npos)
+      std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFile quote_file("quote"), index_file("index");
@@ -31,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   index_file.hold(image.index_file);
 
   if (check_library(quote_file.path(), index_file.path(), null_out, null_out) != CheckVerdict::sound) std::abort();
+
+  check_show_and_find(quote_file, index_file, built.stored, null_out);
 
   char* dumped = nullptr;
   size_t dumped_size = 0;

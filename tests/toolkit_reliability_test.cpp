@@ -439,3 +439,52 @@ TEST(ToolkitFiles, FileSizeLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run of the toolkit with its address space limited to kilobytes: whatever it cannot
+// have, it says so and ends with status 2, never an abort.
+ProcessResult toolkit_in_memory(int kilobytes, const std::string& shell_command) {
+  return run_process({"/bin/bash", "-c", "ulimit -v " + std::to_string(kilobytes) + "; " + shell_command, "bash",
+                      VELTIS_TOOLKIT});  // the toolkit is $1
+}
+
+// The first 64 KiB are judged before room is made for the rest; an endless text is
+// read as it arrives until memory runs out; ten million problems take no more memory
+// than a few.
+TEST(ToolkitMemory, LargeInputsUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+  TempDir dir;
+  const std::string sparse = dir.path("sparse.txt");
+  {
+    const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{1200} << 20), 0);  // 1.2 GB, all of it a hole
+    close(fd);
+  }
+  const std::string out = dir.path("lib.quo") + " " + dir.path("lib.idx");
+  ProcessResult zeros = toolkit_in_memory(300000, "exec \"$1\" build " + sparse + " " + out);
+  EXPECT_EQ(zeros.status, 1) << zeros.err;
+  EXPECT_NE(zeros.err.find("not a text file"), std::string::npos) << zeros.err;
+
+  ProcessResult endless = toolkit_in_memory(300000, "yes 'a line' | \"$1\" build - " + out);
+  EXPECT_TRUE(endless.exited) << "ended by signal " << endless.signal;
+  EXPECT_EQ(endless.status, 2) << endless.err;
+  EXPECT_EQ(endless.err, "veltis21-lib: not enough memory\n");
+
+  std::string wide;
+  for (int i = 0; i < 26; ++i) wide += "\xE4\xB8\xAD";  // a character with no code page 437 form
+  std::string text;
+  // One quotation: 26 problems a line, and one more, for its length.
+  for (int line = 0; line < 400000; ++line) text += wide + "\n";
+  const std::string input = dir.write("wide.txt", text);
+  ProcessResult problems = toolkit_in_memory(300000, "exec \"$1\" build " + input + " " + out);
+  EXPECT_EQ(problems.status, 1) << problems.err;
+  EXPECT_NE(problems.err.find(": 10400001 problems; nothing written"), std::string::npos) << problems.err;
+  EXPECT_NE(problems.err.find("... and 10399981 more"), std::string::npos) << problems.err;
+  EXPECT_FALSE(fs::exists(dir.path("lib.quo")));
+}
+
+}  // namespace

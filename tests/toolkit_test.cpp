@@ -183,6 +183,11 @@ TEST_F(Toolkit, WrapFoldsAtSpacesKeepingTheIndentation) {
   ProcessResult broken = build("first\n  " + std::string(100, 'z') + "\n", {"--break-words"});
   ASSERT_EQ(broken.status, 0) << broken.err;
   EXPECT_EQ(dump().out, "first\n  " + std::string(78, 'z') + "\n  " + std::string(22, 'z') + "\n%\n");
+  // A quotation of blanks keeps the blanks that fit, and is never folded away.
+  ProcessResult blank = build("one\n%\n" + std::string(100, ' ') + "\n%\ntwo\n", {"--break-words"});
+  ASSERT_EQ(blank.status, 0) << blank.err;
+  EXPECT_NE(blank.err.find("1 line folded in 1 quotation"), std::string::npos) << blank.err;
+  EXPECT_EQ(dump().out, "one\n%\n" + std::string(79, ' ') + "\n%\ntwo\n%\n");
 }
 
 // A line of 320 KB folds in linear time: well under the test's timeout either way, but a
@@ -284,7 +289,9 @@ TEST_F(Toolkit, BinaryInputGetsOneLine) {
 }
 
 TEST_F(Toolkit, ShowAndFind) {
-  ASSERT_EQ(build("Brevity is the soul of wit.\n%\nThe pen is mightier\n\tthan the sword.\n%\nWIT and wisdom\n").status,
+  ASSERT_EQ(build("Brevity is the soul of wit.\n%\nThe pen is mightier\n\tthan the sword.\n%\nWIT and wisdom\n%\n"
+                  "U+0000 stands for byte \0 and the text goes on\n"s)
+                .status,
             0);
   struct Case {
     std::vector<std::string> words;
@@ -293,10 +300,12 @@ TEST_F(Toolkit, ShowAndFind) {
   } cases[] = {
       {{"show", quo(), idx(), "2"}, 0, "entry 2, quote # 2\nThe pen is mightier\n\tthan the sword.\n"},
       {{"show", quo(), idx(), "0"}, 1, ""},
-      {{"show", quo(), idx(), "4"}, 1, ""},
+      {{"show", quo(), idx(), "4"}, 0, "entry 4, quote # 4\nU+0000 stands for byte \0 and the text goes on\n"s},
+      {{"show", quo(), idx(), "5"}, 1, ""},
       {{"show", quo(), idx(), "two"}, 2, ""},
       {{"find", quo(), idx(), "wit"}, 0, "1: quote # 1: Brevity is the soul of wit.\n3: quote # 3: WIT and wisdom\n"},
       {{"find", quo(), idx(), "SWORD"}, 0, "2: quote # 2: The pen is mightier\n"},
+      {{"find", quo(), idx(), "goes on"}, 0, "4: quote # 4: U+0000 stands for byte \0 and the text goes on\n"s},
       {{"find", quo(), idx(), "nowhere"}, 1, ""},
   };
   for (const Case& c : cases) {
@@ -304,7 +313,7 @@ TEST_F(Toolkit, ShowAndFind) {
     EXPECT_EQ(r.status, c.status) << c.words[0] << " " << c.words[3];
     EXPECT_EQ(r.out, c.out) << c.words[0] << " " << c.words[3];
   }
-  EXPECT_NE(toolkit({"show", quo(), idx(), "4"}).err.find("there is no entry 4"), std::string::npos);
+  EXPECT_NE(toolkit({"show", quo(), idx(), "5"}).err.find("there is no entry 5"), std::string::npos);
 }
 
 // No build ever writes over one of its inputs, nor writes both files to one.

@@ -55,6 +55,14 @@ enum class Fold { done, impossible, separator };
 Fold fold_line(std::string_view row, bool first_row, bool break_words, std::string& body, int& rows) {
   if (row.find_first_of("\b\r") != std::string_view::npos) return Fold::impossible;
   const size_t indent_end = std::min(row.find_first_not_of(" \t"), row.size());
+  // A blank row shows nothing past the edge: it keeps the blanks that fit, so that a
+  // quotation of blanks is not folded away to nothing.
+  if (indent_end == row.size()) {
+    if (rows > 0) body += '\n';
+    body.append(static_cast<size_t>(kBandColumns - (first_row ? kFirstRowIndent : 0)), ' ');
+    ++rows;
+    return Fold::done;
+  }
   std::string_view indent = row.substr(0, indent_end);
   int indent_width = 0;
   for (char c : indent) indent_width = band_column_after(indent_width, static_cast<uint8_t>(c));
@@ -109,7 +117,8 @@ struct Draft {
   std::string body;
   int rows = 0;  // lines in body so far
   bool folded = false;
-  std::vector<BuildProblem> problems;
+  size_t problems = 0;
+  BuildProblem first_problem;
 };
 
 class Converter {
@@ -123,6 +132,7 @@ class Converter {
   void add_line(int input, int number, std::string_view line);
   bool convert_characters(std::string_view line, BuildProblem where, bool first_row, std::string& out,
                           std::vector<int>* columns);
+  void add_problem(const BuildProblem& problem);
   void end_quotation();
 
   const BuildOptions& options_;
@@ -198,7 +208,7 @@ bool Converter::convert_characters(std::string_view line, BuildProblem where, bo
         p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
         p.column = column;
         p.character = d.code_point;
-        draft_.problems.push_back(p);
+        add_problem(p);
       }
       // In its place, so that the line's width is still measured right.
       conversion.byte = '?';
@@ -226,7 +236,7 @@ void Converter::add_line(int input, int number, std::string_view line) {
     draft_.body.clear();
     draft_.rows = 0;
     draft_.folded = false;
-    draft_.problems.clear();
+    draft_.problems = 0;
     in_quotation_ = true;
   }
   BuildProblem where;
@@ -251,7 +261,7 @@ void Converter::add_line(int input, int number, std::string_view line) {
     }
     if (fold == Fold::separator) {
       where.kind = ProblemKind::folds_to_separator;
-      draft_.problems.push_back(where);
+      add_problem(where);
       return;
     }
     if (draft_.rows > 0) draft_.body += '\n';
@@ -264,7 +274,14 @@ void Converter::add_line(int input, int number, std::string_view line) {
   where.kind = ProblemKind::too_wide;
   where.column = columns_[over];
   where.first_row = first_row;
-  draft_.problems.push_back(where);
+  add_problem(where);
+}
+
+// With skip off every problem refuses the build and is counted as found; with skip on
+// only the first of each quotation names why it is left out.
+void Converter::add_problem(const BuildProblem& problem) {
+  if (draft_.problems++ == 0) draft_.first_problem = problem;
+  if (!options_.skip) result_.problems.add(problem);
 }
 
 void Converter::end_quotation() {
@@ -276,15 +293,11 @@ void Converter::end_quotation() {
     p.input = draft_.input;
     p.line = draft_.first_line;
     p.length = static_cast<int>(draft_.body.size());
-    draft_.problems.push_back(p);
+    add_problem(p);
   }
-  if (draft_.problems.empty() && draft_.body.empty()) return;
-  if (!draft_.problems.empty()) {
-    if (options_.skip) {
-      result_.skipped.push_back(draft_.problems.front());
-    } else {
-      result_.problems.insert(result_.problems.end(), draft_.problems.begin(), draft_.problems.end());
-    }
+  if (draft_.problems == 0 && draft_.body.empty()) return;
+  if (draft_.problems > 0) {
+    if (options_.skip) result_.skipped.add(draft_.first_problem);
     return;
   }
   if (draft_.folded) ++result_.folded_quotations;
@@ -338,7 +351,7 @@ void Converter::finish() {
     p.number = -numbering.number[i];
     p.length = static_cast<int>(accepted_[i].length);
     p.kind = p.number > kMaxEntries ? ProblemKind::too_many : ProblemKind::header_too_small;
-    (options_.skip ? result_.skipped : result_.problems).push_back(p);
+    (options_.skip ? result_.skipped : result_.problems).add(p);
   }
   if (!result_.problems.empty()) return;
   result_.stored.resize(static_cast<size_t>(numbering.stored));

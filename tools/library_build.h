@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ enum class ProblemKind {
   header_too_small,    // number, space and length do not fit a record header's 8 characters
   too_many,        // past the 16,384 entries an index can hold
 };
+inline constexpr size_t kProblemKinds = static_cast<size_t>(ProblemKind::too_many) + 1;
 
 struct BuildProblem {
   ProblemKind kind = ProblemKind::invalid_utf8;
@@ -41,6 +43,28 @@ struct BuildProblem {
 // What is wrong, in words, without the place.
 std::string describe(const BuildProblem& problem);
 
+// The problems found, in the order found: the first few whole, to be listed, and the
+// rest only counted, so that a text with millions of them takes no more memory.
+class ProblemList {
+ public:
+  static constexpr size_t kListed = 20;
+
+  void add(const BuildProblem& problem) {
+    if (listed_.size() < kListed) listed_.push_back(problem);
+    ++by_kind_[static_cast<size_t>(problem.kind)];
+    ++total_;
+  }
+  const std::vector<BuildProblem>& listed() const { return listed_; }
+  size_t size() const { return total_; }
+  bool empty() const { return total_ == 0; }
+  size_t count(ProblemKind kind) const { return by_kind_[static_cast<size_t>(kind)]; }
+
+ private:
+  std::vector<BuildProblem> listed_;
+  size_t total_ = 0;
+  std::array<size_t, kProblemKinds> by_kind_{};
+};
+
 struct StoredQuotation {
   int number = 0;
   std::string_view body;  // code page 437 bytes, lines joined by line feeds
@@ -51,9 +75,9 @@ struct BuildResult {
   std::vector<char> bodies;
   std::vector<StoredQuotation> stored;  // in number order, their bodies in bodies
   // With skip off, any problem refuses the whole build: every one found is here.
-  std::vector<BuildProblem> problems;
+  ProblemList problems;
   // With skip on, the first problem of each quotation left out.
-  std::vector<BuildProblem> skipped;
+  ProblemList skipped;
   int replaced = 0;          // characters replaced with "?"
   int folded_lines = 0;      // lines that --wrap folded
   int folded_quotations = 0;

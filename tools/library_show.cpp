@@ -44,7 +44,11 @@ ShowVerdict show_entry(const char* quote_path, const char* index_path, int n, st
     std::fprintf(errors, "veltis21-lib: entry %d (offset %d) is damaged\n", n, r.offset);
     return ShowVerdict::damaged;
   }
-  std::fprintf(out, "entry %d, quote # %d\n%s\n", n, r.header.number, body_text(r.body).c_str());
+  // The body may hold byte 0, which stands for U+0000.
+  const std::string text = body_text(r.body);
+  std::fprintf(out, "entry %d, quote # %d\n", n, r.header.number);
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fputc('\n', out);
   return ShowVerdict::shown;
 }
 
@@ -63,8 +67,9 @@ ShowVerdict find_entries(const char* quote_path, const char* index_path, std::st
     const std::string text = body_text(r.body);
     if (!holds_ignoring_case(text, needle)) continue;
     const std::string_view first_line = std::string_view(text).substr(0, text.find('\n'));
-    std::fprintf(out, "%d: quote # %d: %.*s\n", k + 1, r.header.number, static_cast<int>(first_line.size()),
-                 first_line.data());
+    std::fprintf(out, "%d: quote # %d: ", k + 1, r.header.number);
+    std::fwrite(first_line.data(), 1, first_line.size(), out);
+    std::fputc('\n', out);
     found = true;
   }
   return found ? ShowVerdict::shown : ShowVerdict::not_found;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,9 +86,6 @@ constexpr char kHelp[] =
 
 static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 8, "the help names these limits");
 
-// At most this many problems are listed; the rest are counted.
-constexpr size_t kListedProblems = 20;
-
 // The largest text a library can come from: 16,384 bodies of 32,767 bytes, each byte
 // at most 3 bytes of UTF-8 (or a CR LF), with a separator line each.
 constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (3 * (INT16_MAX + 1) + 3);
@@ -124,10 +122,28 @@ struct InputText {
 
 std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : name; }
 
-// Reads a whole text, deciding from its first 64 KiB whether it is text at all, and
-// stopping at the largest text that a library can be built from. Returns kSuccess, or
-// kUsageOrFile for a file that cannot be read, or kRefused for one that is no library
-// text, with error saying why.
+// Reads into bytes until it holds limit bytes or the file ends: false with errno set
+// when a read fails.
+bool read_up_to(int fd, std::string& bytes, size_t limit, bool& ended) {
+  char chunk[65536];
+  while (bytes.size() < limit) {
+    const ssize_t n = read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      ended = true;
+      break;
+    }
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Reads a whole text, deciding from its first 64 KiB whether it is text at all before
+// room is made for the rest, and stopping past the largest text that a library can be
+// built from. The text grows as it arrives, so a pipe reads as fast as a file. Returns
+// kSuccess, or kUsageOrFile for a file that cannot be read, or kRefused for one that is
+// no library text, with error saying why.
 int read_text(InputText& input, std::string& error) {
   const bool standard_input = input.name == "-";
   const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -136,45 +152,30 @@ int read_text(InputText& input, std::string& error) {
     return kUsageOrFile;
   }
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = shown_name(input.name) + ": cannot be read: " + std::strerror(EISDIR);
-    if (!standard_input) close(fd);
-    return kUsageOrFile;
-  }
-  constexpr size_t kChunk = 1 << 20;
-  if (S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kMaxTextBytes)
-    input.bytes.reserve(static_cast<size_t>(info.st_size) + 1);
-  bool judged = false;
+  const bool known = fstat(fd, &info) == 0;
   int status = kSuccess;
-  for (;;) {
-    const size_t held = input.bytes.size();
-    // Reads into the room reserved for a regular file, and a chunk at a time otherwise.
-    const size_t room = input.bytes.capacity() > held ? input.bytes.capacity() - held : kChunk;
-    input.bytes.resize(held + room);
-    const ssize_t n = read(fd, input.bytes.data() + held, room);
-    input.bytes.resize(held + static_cast<size_t>(std::max<ssize_t>(n, 0)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
+  bool ended = false;
+  constexpr size_t kJudged = 65536;
+  if (known && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    status = kUsageOrFile;
+  } else if (!read_up_to(fd, input.bytes, kJudged, ended)) {
+    status = kUsageOrFile;
+  } else if (looks_binary(input.bytes)) {
+    error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written";
+    status = kRefused;
+  } else if (!ended) {
+    if (known && S_ISREG(info.st_mode) && info.st_size < kMaxTextBytes)
+      input.bytes.reserve(static_cast<size_t>(info.st_size) + 1);
+    if (!read_up_to(fd, input.bytes, static_cast<size_t>(kMaxTextBytes) + 1, ended)) {
       status = kUsageOrFile;
-      break;
-    }
-    if (!judged && (n == 0 || input.bytes.size() >= 65536)) {
-      judged = true;
-      if (looks_binary(input.bytes)) {
-        error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written";
-        status = kRefused;
-        break;
-      }
-    }
-    if (n == 0) break;
-    if (static_cast<int64_t>(input.bytes.size()) > kMaxTextBytes) {
+    } else if (!ended) {
       error = shown_name(input.name) + ": longer than the largest text a library can hold (" +
               std::to_string(kMaxTextBytes) + " bytes); nothing written";
       status = kRefused;
-      break;
     }
   }
+  if (status == kUsageOrFile) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
   if (!standard_input) close(fd);
   return status;
 }
@@ -188,31 +189,21 @@ void print_problem(const std::vector<InputText>& inputs, const BuildProblem& p, 
   }
 }
 
-void print_problems(const std::vector<InputText>& inputs, const std::vector<BuildProblem>& problems,
-                    const char* prefix) {
-  for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i) print_problem(inputs, problems[i], prefix);
-  if (problems.size() > kListedProblems)
-    std::fprintf(stderr, "veltis21-lib: ... and %zu more\n", problems.size() - kListedProblems);
+void print_problems(const std::vector<InputText>& inputs, const ProblemList& problems, const char* prefix) {
+  for (const BuildProblem& p : problems.listed()) print_problem(inputs, p, prefix);
+  if (problems.size() > problems.listed().size())
+    std::fprintf(stderr, "veltis21-lib: ... and %zu more\n", problems.size() - problems.listed().size());
 }
 
 const char* plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
 // The summary of a refusal: how many problems of each kind, and what lets each through.
-void print_way_out(const std::vector<BuildProblem>& problems) {
-  size_t characters = 0, wide = 0, headers = 0;
-  for (const BuildProblem& p : problems) {
-    switch (p.kind) {
-      case ProblemKind::invalid_utf8:
-      case ProblemKind::no_form:
-      case ProblemKind::control_glyph:
-      case ProblemKind::bare_control: ++characters; break;
-      case ProblemKind::too_wide: ++wide; break;
-      case ProblemKind::header_too_small: ++headers; break;
-      case ProblemKind::folds_to_separator:
-      case ProblemKind::too_long:
-      case ProblemKind::too_many: break;  // only --skip lets these through
-    }
-  }
+void print_way_out(const ProblemList& problems) {
+  // Only --skip lets the other kinds through.
+  const size_t characters = problems.count(ProblemKind::invalid_utf8) + problems.count(ProblemKind::no_form) +
+                            problems.count(ProblemKind::control_glyph) + problems.count(ProblemKind::bare_control);
+  const size_t wide = problems.count(ProblemKind::too_wide);
+  const size_t headers = problems.count(ProblemKind::header_too_small);
   if (characters > 0)
     std::fprintf(stderr, "veltis21-lib: %zu %s that cannot be shown: --replace puts \"?\" in their place\n",
                  characters, plural(characters, "character", "characters"));
@@ -355,7 +346,18 @@ int run_dump(const std::vector<std::string_view>& words) {
 
 }  // namespace
 
+// Whatever asks for memory that cannot be had: the program ends at once, cleanly. A
+// build asks for its large memory (the texts, the library's image) before it touches a
+// file.
+[[noreturn]] void out_of_memory() {
+  static const char kMessage[] = "veltis21-lib: not enough memory\n";
+  ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(kUsageOrFile);
+}
+
 int main(int argc, char** argv) {
+  std::set_new_handler(out_of_memory);
   if (argc < 2) return usage_error("no command given");
   const std::string_view command = argv[1];
   const std::vector<std::string_view> words(argv + 2, argv + argc);
