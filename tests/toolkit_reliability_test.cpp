@@ -270,8 +270,9 @@ const std::string kNewText = "New one.\n%\nNew two.\n%\nNew six.\n%\n";
 // says ("signal=SIGKILL", "error=EINVAL").
 ProcessResult toolkit_injected(const std::string& syscall, const std::string& inject, int when,
                                const std::vector<std::string>& words) {
-  std::vector<std::string> argv{kStrace, "-f", "-qq", "-o", "/dev/null", "-e",
-                                "inject=" + syscall + ":" + inject + ":when=" + std::to_string(when), VELTIS_TOOLKIT};
+  // LeakSanitizer cannot run under ptrace: a sanitized toolkit checks for leaks elsewhere.
+  std::vector<std::string> argv{kStrace, "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0",
+                                "-e", "inject=" + syscall + ":" + inject + ":when=" + std::to_string(when), VELTIS_TOOLKIT};
   argv.insert(argv.end(), words.begin(), words.end());
   return run_process(argv);
 }
@@ -317,6 +318,23 @@ TEST(ToolkitFiles, BuildKilledAtAnyStep) {
   }
   EXPECT_TRUE(saw_mixed) << "no kill fell between the two exchanges";
   EXPECT_GT(kills, 20);
+}
+
+// A signal that can be caught, arriving while the files are written, waits until the
+// pair is replaced and the temporaries are gone, and then ends the build.
+TEST(ToolkitFiles, SignalsDuringTheWriteLeaveNoTemporary) {
+  for (const char* signal : {"SIGUSR1", "SIGALRM", "SIGPIPE", "SIGTERM"}) {
+    TempDir dir;
+    const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+    ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+    // The first write is the new quote file's, into its temporary.
+    ProcessResult r = toolkit_injected("write", std::string("signal=") + signal, 1,
+                                       {"build", dir.write("new.txt", kNewText), quo, idx});
+    EXPECT_FALSE(r.exited) << signal << ": " << r.err;
+    EXPECT_STREQ(sigabbrev_np(r.signal), signal + 3);
+    EXPECT_EQ(toolkit({"dump", quo, idx}).out, kNewText) << signal;
+    EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << signal;
+  }
 }
 
 // Killed between its two exchanges: check names the mixed pair, and the next build into
