@@ -21,7 +21,7 @@ RestoreState g_restore;
 // How long a terminal that has stopped reading is waited for before the program ends
 // without its reset: the queue may hold other programs' output, so nothing is flushed
 // to make room, and a signal must still end the run promptly.
-constexpr int kResetWaitMs = 70;
+constexpr int kResetWaitMs = 60;
 
 int milliseconds_since(const timespec& start) {
   timespec now{};

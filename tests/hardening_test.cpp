@@ -290,6 +290,14 @@ std::string large_body() {
   return body.substr(0, 30000);
 }
 
+// How soon a signal ends the program, on the harness's clock, which looks every 5 ms. A
+// sanitized program takes longer to tear its process down.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kEndsWithinMs = 150;
+#else
+constexpr int kEndsWithinMs = 100;
+#endif
+
 // Output of the user's that was still queued in the terminal when the program started:
 // no ending of the program may discard it. No line feed, which the tty would turn into
 // CR LF.
@@ -322,7 +330,7 @@ TEST(Hardening, FatalSignalsOnAStalledTerminal) {
       // Ended by the signal, not by its own end: it was still blocked on the stalled
       // terminal 300 ms after it started, the path under test.
       EXPECT_EQ(r.signal, signal) << name;
-      EXPECT_LT(r.exit_ms - settings.signal_ms, 100) << name;
+      EXPECT_LT(r.exit_ms - settings.signal_ms, kEndsWithinMs) << name;
       EXPECT_TRUE(r.sent.substr(0, settings.written_before.size()) == settings.written_before)
           << name << ": of the earlier output, " << r.sent.find("\033[") << " bytes arrived";
       EXPECT_NE(r.sent.find("\033[36;44m"), std::string::npos) << name << ": the frame had begun";
@@ -332,7 +340,7 @@ TEST(Hardening, FatalSignalsOnAStalledTerminal) {
   }
 }
 
-// Ctrl-S stops the terminal while the picture is drawn. Ctrl-Q 40 ms after a signal
+// Ctrl-S stops the terminal while the picture is drawn. Ctrl-Q 45 ms after a signal
 // lets the reset out; Ctrl-C makes the tty itself restart output, so its reset goes out
 // too. As a background job, a signal on a stalled terminal ends the job instead of
 // stopping it.
@@ -346,8 +354,8 @@ TEST(Hardening, SignalsOnATerminalStoppedWithCtrlS) {
     bool background;
     int ended_by;  // the signal that ended the program
   } cases[] = {
-      {"kill, then ctrl-q", {{250, "\x13"}, {440, "\x11"}}, SIGINT, false, SIGINT},
-      {"kill -TERM, then ctrl-q", {{250, "\x13"}, {440, "\x11"}}, SIGTERM, false, SIGTERM},
+      {"kill, then ctrl-q", {{250, "\x13"}, {445, "\x11"}}, SIGINT, false, SIGINT},
+      {"kill -TERM, then ctrl-q", {{250, "\x13"}, {445, "\x11"}}, SIGTERM, false, SIGTERM},
       {"ctrl-c", {{250, "\x13"}, {400, "\x03"}}, 0, false, SIGINT},
       {"background job, kill -TERM", {}, SIGTERM, true, SIGTERM},
   };
@@ -357,8 +365,9 @@ TEST(Hardening, SignalsOnATerminalStoppedWithCtrlS) {
     settings.typed_later = c.keys;
     settings.signal = c.signal;
     settings.signal_ms = 400;
-    // The background job's terminal reads again only long after the job has ended.
-    settings.stall_ms = c.background ? 3000 : 300;
+    // The background job's terminal reads again only long after the job has ended (its
+    // shell then reports it there).
+    settings.stall_ms = c.background ? 1000 : 300;
     settings.background_job = c.background;
     TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
     ASSERT_FALSE(r.timed_out) << c.name;
@@ -368,7 +377,7 @@ TEST(Hardening, SignalsOnATerminalStoppedWithCtrlS) {
       EXPECT_EQ(r.status, 128 + c.ended_by) << c.name;
     } else {
       EXPECT_EQ(r.signal, c.ended_by) << c.name;
-      EXPECT_LT(r.exit_ms, 500) << c.name;
+      EXPECT_LT(r.exit_ms - settings.signal_ms, kEndsWithinMs) << c.name;
     }
     EXPECT_NE(r.sent.find("\033[36;44m"), std::string::npos) << c.name << ": the frame had begun";
     if (!c.background) expect_default_colours_after(terminal);
