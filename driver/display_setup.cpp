@@ -59,15 +59,18 @@ bool terminal_takes_escapes(const char* term, const char* no_color) {
   return !set(no_color) && set(term) && std::strcmp(term, "dumb") != 0;
 }
 
+// A file or a pipe gets the plain picture at 80 columns in UTF-8; a terminal gets the
+// picture at its width, in its locale's character set, in colour where it takes escape
+// sequences.
 std::unique_ptr<Display> choose_display(OutputBuffer& out) {
   const std::optional<ScreenSize> size = terminal_size(out.fd());
-  if (!size || !terminal_takes_escapes(std::getenv("TERM"), std::getenv("NO_COLOR"))) {
-    return std::make_unique<PlainTextDisplay>(out);
-  }
+  if (!size) return std::make_unique<PlainTextDisplay>(out);
+  const TerminalCharset charset =
+      charset_for_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  if (!terminal_takes_escapes(std::getenv("TERM"), std::getenv("NO_COLOR")))
+    return std::make_unique<PlainTextDisplay>(out, size->columns, charset);
   install_terminal_restore_handlers();
   // The picture is made for 80 columns: on a wider terminal the console's window is the
   // 80 columns at the left, so that the band is as wide as its rules.
-  const TerminalCharset charset =
-      charset_for_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return std::make_unique<TerminalDisplay>(out, *size, kBandColumns, charset);
 }

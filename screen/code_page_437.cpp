@@ -48,12 +48,14 @@ constexpr GlyphForm encode(char32_t c) {
 }
 
 // An ASCII character for every glyph, for terminals that show nothing else: the letter
-// without its accent, a line or a corner for box drawing, '#' for blocks and shades.
+// without its accent, a line or a corner for box drawing, '#' for blocks and shades,
+// '=' for the half blocks of which the band's rules are made ('_' is a hairline in most
+// fonts).
 constexpr char kAsciiPictures[33] = " oo******oo*****><|!PS-|^v><L-^v";
 constexpr char kAsciiUpperHalf[129] =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 0x80-0x9F
     "aiounNao?--//!<>###|++++++|+++++"  // 0xA0-0xBF
-    "++++-++++++++=+++++++++++++#_||-"  // 0xC0-0xDF
+    "++++-++++++++=+++++++++++++#=||="  // 0xC0-0xDF
     "aBGpSsutFOOd8fen=+><()/~o..Vn2# "; // 0xE0-0xFF, the last a no-break space
 
 constexpr char ascii_of(unsigned byte) {

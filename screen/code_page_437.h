@@ -24,3 +24,7 @@ struct GlyphForm {
   std::string_view view() const { return {bytes, length}; }
 };
 const std::array<GlyphForm, 256>& code_page_437_forms(TerminalCharset charset);
+
+// The full, lower half and upper half blocks, which a terminal without them shows in
+// colour as a cell of the glyph's own colour, where it can.
+constexpr bool is_solid_block(uint8_t byte) { return byte == 0xDB || byte == 0xDC || byte == 0xDF; }

@@ -12,6 +12,9 @@ bool blank(uint8_t glyph) { return glyph == ' ' || glyph == 0; }
 
 }  // namespace
 
+PlainTextDisplay::PlainTextDisplay(OutputBuffer& out, int columns, TerminalCharset charset)
+    : out_(out), columns_(std::clamp(columns, 1, kMaxColumns)), glyphs_(code_page_437_forms(charset)) {}
+
 PlainTextDisplay::Row& PlainTextDisplay::row(int number) {
   if (rows_.size() < static_cast<size_t>(number)) {
     Row empty;
@@ -29,7 +32,7 @@ void PlainTextDisplay::put_glyphs(CellPosition position, std::string_view glyphs
 
 void PlainTextDisplay::clear_row_from(CellPosition position, TextAttribute) {
   Row& r = row(position.row);
-  std::fill(r.begin() + (position.column - 1), r.end(), ' ');
+  std::fill(r.begin() + (position.column - 1), r.begin() + columns_, ' ');
 }
 
 void PlainTextDisplay::clear_all(TextAttribute) { rows_.clear(); }
@@ -44,7 +47,7 @@ void PlainTextDisplay::flush() {
     if (r > 0) out_.append('\n');
     if (r >= rows_.size()) continue;
     const Row& cells = rows_[r];
-    size_t end = cells.size();
+    size_t end = static_cast<size_t>(columns_);
     while (end > 0 && blank(cells[end - 1])) --end;
     for (size_t c = 0; c < end;) {
       // Printable ASCII is its own UTF-8: a run of it goes out at once.
@@ -54,7 +57,7 @@ void PlainTextDisplay::flush() {
         out_.append({reinterpret_cast<const char*>(cells.data()) + c, plain - c});
         c = plain;
       } else {
-        out_.append(code_page_437_utf8(cells[c++]));
+        out_.append(glyphs_[cells[c++]].view());
       }
     }
   }

@@ -4,22 +4,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "screen/code_page_437.h"
 #include "screen/display.h"
 #include "screen/output_buffer.h"
 
-// For standard output that is not a terminal (a file, a pipe): an 80-column grid that
-// grows downward instead of scrolling, starting at column 1 of row 1. On flush the rows
-// drawn go out as UTF-8 text with no escape sequences and no trailing spaces, joined by
-// line ends; the last row is left open, since standard output continues on it.
+// The picture without colours: for standard output that is not a terminal (a file, a
+// pipe: 80 columns, UTF-8), and for a terminal that takes no escape sequences (its
+// width, its locale's character set). A grid that grows downward instead of scrolling,
+// starting at column 1 of row 1. On flush the rows drawn go out as text with no escape
+// sequences and no trailing spaces, joined by line ends; the last row is left open,
+// since standard output continues on it.
 class PlainTextDisplay final : public Display {
  public:
-  static constexpr int kColumns = 80;
+  static constexpr int kMaxColumns = 80;
   // Far more rows than any drawing reaches, so that the window never scrolls.
   static constexpr int kRows = 1 << 24;
 
-  explicit PlainTextDisplay(OutputBuffer& out) : out_(out) {}
+  explicit PlainTextDisplay(OutputBuffer& out, int columns = kMaxColumns,
+                            TerminalCharset charset = TerminalCharset::utf8);
 
-  ScreenSize size() const override { return {kColumns, kRows}; }
+  ScreenSize size() const override { return {columns_, kRows}; }
   CellPosition cursor() const override { return cursor_; }
   void set_cursor(CellPosition position) override { cursor_ = position; }
   TextAttribute attribute_at(CellPosition position) const override;
@@ -32,10 +36,12 @@ class PlainTextDisplay final : public Display {
   void flush() override;
 
  private:
-  using Row = std::array<uint8_t, kColumns>;
+  using Row = std::array<uint8_t, kMaxColumns>;
   Row& row(int number);
 
   OutputBuffer& out_;
+  int columns_;
+  const std::array<GlyphForm, 256>& glyphs_;
   CellPosition cursor_;
   std::vector<Row> rows_;
 };

@@ -10,9 +10,10 @@
 // in cyan above and below, holding the text in white, and the credit line under it.
 // The body is streamed from the source, each byte drawn before the next is read.
 //
-// The band is 80 columns wide. In a window narrower than that it is as wide as the
-// window, and a row of text longer than the band folds onto the next band row instead
-// of overwriting its own start.
+// The band is 80 columns wide, and a row longer than that overwrites its own start, as
+// libraries made for 80 columns expect. In a window narrower than that the band is as
+// wide as the window, and a row folds at its last space onto a new band row (the
+// console's fold_band edge). The lines above the band fold as a terminal wraps.
 class QuoteScreen {
  public:
   explicit QuoteScreen(TextConsole& console) : console_(console) {}
@@ -28,18 +29,10 @@ class QuoteScreen {
 
  private:
   void new_line();
-  void rule();
   void repeat(uint8_t byte, int times);
-  // What a glyph after one in the last column does: overwrite the row's start, or go on
-  // the next row, painted as a band row or not.
-  enum class Fold { never, onto_next_row, onto_band_row };
-  void write_glyphs(std::string_view glyphs, Fold fold);
-  void act(uint8_t byte);
   bool draw_body(int16_t length, QuoteSource& source);
   void write_credit();
 
   TextConsole& console_;
   int band_columns_ = 0;
-  // A glyph filled the last column, and the next one is to go on a new row.
-  bool fold_pending_ = false;
 };

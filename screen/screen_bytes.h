@@ -20,16 +20,18 @@ constexpr bool moves_the_cursor(uint8_t byte) {
 // The bytes that act on the screen in a body: those, and the tab.
 constexpr bool acts_on_screen(uint8_t byte) { return moves_the_cursor(byte) || byte == kTab; }
 
-// Where the band's cursor stands after byte, from column (0 at the row's start), as the
-// screen draws a line of a body: a tab 8 columns on wherever it falls, a backspace one
-// back (not past the row's start), a carriage return back to the start, a bell
-// nowhere, any other byte one on. A line feed ends the line and is not measured.
+// Where the band's cursor stands after byte, from column (1 at the row's start; the
+// cell the next glyph goes to), as the screen draws a line of a body: a tab 8 columns
+// on wherever it falls, a backspace one back (not past the row's start), a carriage
+// return back to the start, a bell nowhere, any other byte one on. A line feed ends the
+// line and is not measured. The console steps its cursor by it, and the toolkit
+// measures and folds lines by it.
 constexpr int band_column_after(int column, uint8_t byte) {
   switch (byte) {
     case kBell: return column;
-    case kBackspace: return std::max(column - 1, 0);
+    case kBackspace: return std::max(column - 1, 1);
     case kTab: return column + kTabSpaces;
-    case kCarriageReturn: return 0;
+    case kCarriageReturn: return 1;
     default: return column + 1;
   }
 }

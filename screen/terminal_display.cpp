@@ -32,6 +32,7 @@ struct Sequence {
 TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns, TerminalCharset charset)
     : out_(out),
       glyphs_(code_page_437_forms(charset)),
+      blocks_in_colour_(charset != TerminalCharset::utf8),
       terminal_(terminal),
       window_{std::min(terminal.columns, max_columns), terminal.rows},
       cursor_{1, terminal.rows},
@@ -40,8 +41,9 @@ TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max
 // The terminal cannot be asked for a cell's colours: the program starts in its defaults.
 TextAttribute TerminalDisplay::attribute_at(CellPosition) const { return kDisplayOwnColours; }
 
-TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a) {
+TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a, bool reverse) {
   Pen pen;
+  pen.reverse = reverse;
   if (!a.inherited_foreground) {
     int fg = foreground_of(a);
     pen.foreground = fg < 8 ? 30 + ansi_colour(fg) : 90 + ansi_colour(fg - 8);
@@ -70,9 +72,11 @@ void TerminalDisplay::emit(std::string_view piece) {
   out_.append(piece);
 }
 
-void TerminalDisplay::send_pen(TextAttribute attribute) {
-  const Pen wanted = pen_for(attribute);
-  if (pen_known_ && wanted == pen_) return;
+void TerminalDisplay::send_pen(TextAttribute attribute) { send_pen(pen_for(attribute)); }
+
+// Drawing in the colours found needs nothing sent while the shell's pen stands.
+void TerminalDisplay::send_pen(const Pen& wanted) {
+  if (pen_known_ ? wanted == pen_ : wanted == Pen{}) return;
   make_room(Sequence::kCapacity);
   change_pen(wanted);
 }
@@ -87,9 +91,14 @@ void TerminalDisplay::change_pen(const Pen& wanted) {
     s.add_number(value);
     first = false;
   };
-  if (!pen_known_ || wanted.foreground != pen_.foreground) parameter(wanted.foreground);
-  if (!pen_known_ || wanted.background != pen_.background) parameter(wanted.background);
-  if (!pen_known_ || wanted.blink != pen_.blink) parameter(wanted.blink ? 5 : 25);
+  if (!pen_known_) {
+    parameter(0);
+    pen_ = Pen{};
+  }
+  if (wanted.foreground != pen_.foreground) parameter(wanted.foreground);
+  if (wanted.background != pen_.background) parameter(wanted.background);
+  if (wanted.blink != pen_.blink) parameter(wanted.blink ? 5 : 25);
+  if (wanted.reverse != pen_.reverse) parameter(wanted.reverse ? 7 : 27);
   s.add('m');
   out_.append(s.view());
   pen_ = wanted;
@@ -140,14 +149,30 @@ void TerminalDisplay::note_glyph_written() {
 void TerminalDisplay::put_glyphs(CellPosition position, std::string_view glyphs, TextAttribute attribute) {
   paint_scrolled_in_row();
   move_terminal_cursor(position);
-  send_pen(attribute);
-  for (char g : glyphs) {
-    const std::string_view form = glyphs_[static_cast<uint8_t>(g)].view();
-    if (form.size() + kReset.size() > out_.room()) make_room(form.size());
-    out_.append(form);
+  if (blocks_in_colour_) {
+    put_stand_in_blocks(glyphs, attribute);
+  } else {
+    send_pen(attribute);
+    for (char g : glyphs) {
+      const std::string_view form = glyphs_[static_cast<uint8_t>(g)].view();
+      if (form.size() + kReset.size() > out_.room()) make_room(form.size());
+      out_.append(form);
+    }
   }
   terminal_cursor_.column += static_cast<int>(glyphs.size()) - 1;
   note_glyph_written();
+}
+
+// Without blocks in its character set, a terminal shows one as a space in reverse video:
+// a cell of the glyph's colour, so that the rules still read as rules.
+void TerminalDisplay::put_stand_in_blocks(std::string_view glyphs, TextAttribute attribute) {
+  for (char g : glyphs) {
+    const bool block = is_solid_block(static_cast<uint8_t>(g)) && !attribute.inherited_foreground;
+    send_pen(pen_for(attribute, block));
+    const std::string_view form = block ? std::string_view(" ") : glyphs_[static_cast<uint8_t>(g)].view();
+    if (form.size() + kReset.size() > out_.room()) make_room(form.size());
+    out_.append(form);
+  }
 }
 
 // Spaces in the colours wanted, not an erase: some terminals (GNU screen by default)

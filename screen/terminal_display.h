@@ -36,21 +36,25 @@ class TerminalDisplay final : public Display {
   void flush() override;
 
  private:
-  // The SGR state of the terminal, as parameters: 39 or 30-37 or 90-97; 49 or 40-47.
+  // The SGR state of the terminal, as parameters: 39 or 30-37 or 90-97; 49 or 40-47;
+  // blink; reverse video, which draws a block as a cell of its colour.
   struct Pen {
     int foreground = 39;
     int background = 49;
     bool blink = false;
+    bool reverse = false;
 
     friend bool operator==(const Pen&, const Pen&) = default;
   };
 
   static constexpr std::string_view kReset = "\033[0m";
 
-  static Pen pen_for(TextAttribute attribute);
+  static Pen pen_for(TextAttribute attribute, bool reverse = false);
+  void put_stand_in_blocks(std::string_view glyphs, TextAttribute attribute);
   void make_room(size_t bytes);
   void emit(std::string_view piece);
   void send_pen(TextAttribute attribute);
+  void send_pen(const Pen& wanted);
   void change_pen(const Pen& wanted);
   void send_control(int count, char final);
   void move_terminal_cursor(CellPosition to);
@@ -60,6 +64,8 @@ class TerminalDisplay final : public Display {
 
   OutputBuffer& out_;
   const std::array<GlyphForm, 256>& glyphs_;
+  // The character set has no blocks: they are drawn as cells of their colour.
+  bool blocks_in_colour_;
   ScreenSize terminal_;
   ScreenSize window_;
   CellPosition cursor_;
@@ -75,6 +81,8 @@ class TerminalDisplay final : public Display {
   // so it is painted with spaces, unless what is drawn next paints the whole row anyway.
   std::optional<TextAttribute> unpainted_row_;
   Pen pen_;
-  // Until the first glyph the terminal's pen is whatever the shell left.
+  // Until the first colour the terminal's pen is whatever the shell left: drawing in
+  // the colours found is drawing in it, and the first colour resets everything else
+  // (reverse, underline, bold, italic), so that the band carries only its own.
   bool pen_known_ = false;
 };

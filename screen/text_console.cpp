@@ -8,56 +8,93 @@
 namespace {
 
 constexpr uint8_t kBlinkBit = 0x80;
+constexpr uint8_t kSpace = ' ';
 
 }  // namespace
 
 TextConsole::TextConsole(Display& display) : display_(display), size_(display.size()) {
   // The program begins in the colours already on the screen, without their blink.
-  attribute_ = display_.attribute_at(read_cursor());
+  attribute_ = display_.attribute_at(begin());
   attribute_.code &= static_cast<uint8_t>(~kBlinkBit);
 }
 
-// The display's cursor, held inside the window: every rule below may rely on that.
-CellPosition TextConsole::read_cursor() const {
+// The cursor where the console left it, or the display's, held inside the window, when
+// anything else has moved it since: then what was held is drawn where it was, and a
+// wait at the edge is over.
+CellPosition TextConsole::begin() {
   CellPosition c = display_.cursor();
   c.column = std::clamp(c.column, 1, size_.columns);
   c.row = std::clamp(c.row, 1, size_.rows);
+  if (c == shown_at_) return left_at_;
+  draw_held_word();
   return c;
 }
 
+// The display shows a cursor on the phantom column in the last column, as terminals do.
+void TextConsole::end(CellPosition cursor) {
+  left_at_ = cursor;
+  shown_at_ = {std::min(cursor.column, size_.columns), cursor.row};
+  display_.set_cursor(shown_at_);
+}
+
 void TextConsole::clear_screen() {
+  begin();
+  held_.length = 0;
   display_.clear_all(attribute_);
-  display_.set_cursor({1, 1});
+  start_line();
+  end({1, 1});
   display_.column_placed();
 }
 
-void TextConsole::clear_to_line_end() { display_.clear_row_from(read_cursor(), attribute_); }
+// Nothing lies right of a cursor that waits past the edge.
+void TextConsole::clear_to_line_end() {
+  const CellPosition c = begin();
+  draw_held_word();
+  if (!at_phantom(c)) display_.clear_row_from(c, attribute_);
+  end(c);
+}
 
 void TextConsole::set_text_colour(uint8_t c) { attribute_ = with_text_colour(attribute_, c); }
 
 void TextConsole::set_background(uint8_t c) { attribute_ = with_background(attribute_, c); }
 
-int TextConsole::current_row() const { return read_cursor().row; }
-
-int TextConsole::current_column() const { return read_cursor().column; }
+int TextConsole::current_row() { return begin().row; }
 
 void TextConsole::move_to(int column, int row) {
-  if (column < 1 || column > size_.columns || row < 1 || row > size_.rows) return;
-  display_.set_cursor({column, row});
+  const CellPosition c = begin();
+  draw_held_word();
+  if (column < 1 || column > size_.columns || row < 1 || row > size_.rows) {
+    end(c);
+    return;
+  }
+  start_line();
+  end({column, row});
   display_.column_placed();
 }
 
 void TextConsole::set_wrap_advance(int rows) { wrap_advance_ = rows; }
 
-void TextConsole::put_byte(uint8_t byte) {
-  CellPosition cursor = read_cursor();
-  apply_output_rules(byte, cursor);
-  display_.set_cursor(cursor);
+void TextConsole::set_edge_mode(EdgeMode mode) {
+  const CellPosition c = begin();
+  draw_held_word();
+  edge_mode_ = mode;
+  end(c);
 }
 
-// Glyphs go to the display a run at a time: as many as the row holds before the edge.
+void TextConsole::put_byte(uint8_t byte) {
+  CellPosition cursor = begin();
+  apply_output_rules(byte, cursor);
+  end(cursor);
+}
+
 void TextConsole::write_text(std::string_view text) {
-  CellPosition cursor = read_cursor();
+  CellPosition cursor = begin();
+  if (edge_mode_ != EdgeMode::wrap) {
+    for (char byte : text) apply_output_rules(static_cast<uint8_t>(byte), cursor);
+    end(cursor);
+    return;
+  }
+  // Glyphs go to the display a run at a time: as many as the row holds before the edge.
   for (size_t at = 0; at < text.size();) {
     const uint8_t byte = static_cast<uint8_t>(text[at]);
     if (moves_the_cursor(byte)) {
@@ -65,71 +102,162 @@ void TextConsole::write_text(std::string_view text) {
       ++at;
       continue;
     }
-    size_t end = at + 1;
+    size_t end_of_run = at + 1;
     const size_t room = static_cast<size_t>(size_.columns - cursor.column + 1);
-    while (end < text.size() && end - at < room && !moves_the_cursor(static_cast<uint8_t>(text[end]))) ++end;
-    display_.put_glyphs(cursor, text.substr(at, end - at), attribute_);
-    cursor.column += static_cast<int>(end - at);
+    while (end_of_run < text.size() && end_of_run - at < room &&
+           !moves_the_cursor(static_cast<uint8_t>(text[end_of_run])))
+      ++end_of_run;
+    display_.put_glyphs(cursor, text.substr(at, end_of_run - at), attribute_);
+    cursor.column += static_cast<int>(end_of_run - at);
     wrap_at_right_edge(cursor);
     scroll_at_bottom(cursor);
-    at = end;
+    at = end_of_run;
   }
-  display_.set_cursor(cursor);
+  end(cursor);
 }
 
 void TextConsole::write_formatted(std::string_view format, std::initializer_list<int> values) {
-  CellPosition cursor = read_cursor();
+  CellPosition cursor = begin();
   const int* next = values.begin();
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
       apply_output_rules('%', cursor);
       ++i;
-    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' &&
-               next != values.end()) {
+    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' && next != values.end()) {
       char digits[12];
-      const char* end = std::to_chars(digits, digits + sizeof digits, *next++).ptr;
-      for (const char* d = digits; d < end; ++d) apply_output_rules(static_cast<uint8_t>(*d), cursor);
+      const char* end_of_digits = std::to_chars(digits, digits + sizeof digits, *next++).ptr;
+      for (const char* d = digits; d < end_of_digits; ++d) apply_output_rules(static_cast<uint8_t>(*d), cursor);
       ++i;
     } else {
       apply_output_rules(static_cast<uint8_t>(format[i]), cursor);
     }
   }
-  display_.set_cursor(cursor);
+  end(cursor);
+}
+
+void TextConsole::settle() {
+  const CellPosition c = begin();
+  draw_held_word();
+  end(c);
 }
 
 void TextConsole::apply_output_rules(uint8_t byte, CellPosition& cursor) {
-  switch (byte) {
-    case kBell:
-      display_.ring_bell();
-      break;
-    case kBackspace:
-      step_back(cursor);
-      break;
-    case kLineFeed:
-      ++cursor.row;  // the column stays
-      break;
-    case kCarriageReturn:
-      cursor.column = 1;
-      display_.column_placed();
-      break;
-    default:
-      draw_glyph(byte, cursor);
-      break;
+  if (moves_the_cursor(byte)) {
+    apply_control(byte, cursor);
+  } else if (edge_mode_ == EdgeMode::fold_band) {
+    draw_band_glyph(byte, cursor);
+  } else {
+    draw_glyph(byte, cursor);
   }
-  wrap_at_right_edge(cursor);
+  if (edge_mode_ == EdgeMode::wrap) wrap_at_right_edge(cursor);
   scroll_at_bottom(cursor);
 }
 
-// A backspace in the first column does nothing.
-void TextConsole::step_back(CellPosition& cursor) const {
-  if (cursor.column > 1) --cursor.column;
+// What came before a control is drawn before it acts. A cursor waiting past the edge
+// stands on the last column for a move, as on a terminal: a backspace goes to the
+// column before it.
+void TextConsole::apply_control(uint8_t byte, CellPosition& cursor) {
+  draw_held_word();
+  after_fold_ = false;
+  const int column = std::min(cursor.column, size_.columns);
+  switch (byte) {
+    case kBell:
+      display_.ring_bell();  // the cursor, and a wait at the edge, stay
+      break;
+    case kLineFeed:
+      cursor = {column, cursor.row + 1};
+      start_line();
+      break;
+    case kCarriageReturn:
+      cursor.column = band_column_after(column, byte);
+      display_.column_placed();
+      break;
+    default:
+      cursor.column = band_column_after(column, byte);
+      break;
+  }
 }
 
 // Every byte but the four above shows as its glyph, control codes included.
 void TextConsole::draw_glyph(uint8_t byte, CellPosition& cursor) {
+  if (at_phantom(cursor)) start_row(cursor);
   const char glyph = static_cast<char>(byte);
   display_.put_glyphs(cursor, {&glyph, 1}, attribute_);
   ++cursor.column;
+}
+
+void TextConsole::draw_band_glyph(uint8_t byte, CellPosition& cursor) {
+  if (byte == kSpace) {
+    draw_held_word();
+    // A space that would pass the edge is where the row folds.
+    if (at_phantom(cursor)) {
+      start_row(cursor);
+      return;
+    }
+    if (after_fold_) return;
+    const char space = ' ';
+    display_.put_glyphs(cursor, {&space, 1}, attribute_);
+    if (cursor.column > 1) row_.can_fold = true;
+    ++cursor.column;
+    if (row_.counting_indent) ++row_.line_indent;
+    return;
+  }
+  after_fold_ = false;
+  row_.counting_indent = false;
+  if (held_.length > 0 && !(held_.attribute == attribute_)) draw_held_word();
+  if (at_phantom(cursor)) {
+    if (held_.length > 0 && row_.can_fold) {
+      // The word moves to the next row, after the last space of this one.
+      start_row(cursor);
+      held_.start = cursor;
+      cursor.column += static_cast<int>(held_.length);
+    } else {
+      draw_held_word();  // a word as wide as the row folds at the edge
+      start_row(cursor);
+    }
+    after_fold_ = false;
+  }
+  if (held_.length == 0) {
+    held_.start = cursor;
+    held_.attribute = attribute_;
+  }
+  held_.glyphs[held_.length++] = static_cast<char>(byte);
+  ++cursor.column;
+  if (held_.length == held_.glyphs.size()) draw_held_word();
+}
+
+void TextConsole::draw_held_word() {
+  if (held_.length == 0) return;
+  display_.put_glyphs(held_.start, {held_.glyphs.data(), held_.length}, held_.attribute);
+  held_.length = 0;
+}
+
+// A fold: the cursor goes to the start of the next row. In the band that row is painted
+// first and gets the line's leading blanks, when they leave at least half of it.
+void TextConsole::start_row(CellPosition& cursor) {
+  cursor = {1, cursor.row + 1};
+  scroll_at_bottom(cursor);
+  display_.column_placed();
+  if (edge_mode_ != EdgeMode::fold_band) return;
+  display_.clear_row_from(cursor, attribute_);
+  const int indent = row_.line_indent;
+  row_.can_fold = false;
+  row_.counting_indent = false;
+  if (indent > 0 && 2 * indent <= size_.columns) {
+    static constexpr char kBlanks[] = "                                                                        ";
+    for (int left = indent; left > 0;) {
+      const int n = std::min<int>(left, sizeof kBlanks - 1);
+      display_.put_glyphs(cursor, {kBlanks, static_cast<size_t>(n)}, attribute_);
+      cursor.column += n;
+      left -= n;
+    }
+  }
+  after_fold_ = true;
+}
+
+void TextConsole::start_line() {
+  row_ = BandRow{};
+  after_fold_ = false;
 }
 
 // Past the right edge the cursor returns to the first column and moves down by the

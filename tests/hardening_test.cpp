@@ -275,7 +275,7 @@ TEST(Hardening, SignalWhileDrawing) {
     ASSERT_FALSE(r.timed_out) << c.name;
     EXPECT_EQ(r.signal, c.signal == 0 ? SIGINT : c.signal) << c.name;
     EXPECT_TRUE(r.echo_after && r.canonical_after) << c.name;
-    EXPECT_NE(r.sent.find("\033[36;44m"), std::string::npos) << c.name << ": the frame had begun";
+    EXPECT_NE(r.sent.find("36;44m"), std::string::npos) << c.name << ": the frame had begun";
     expect_default_colours_after(terminal);
   }
 }
@@ -333,7 +333,7 @@ TEST(Hardening, FatalSignalsOnAStalledTerminal) {
       EXPECT_LT(r.exit_ms - settings.signal_ms, kEndsWithinMs) << name;
       EXPECT_TRUE(r.sent.substr(0, settings.written_before.size()) == settings.written_before)
           << name << ": of the earlier output, " << r.sent.find("\033[") << " bytes arrived";
-      EXPECT_NE(r.sent.find("\033[36;44m"), std::string::npos) << name << ": the frame had begun";
+      EXPECT_NE(r.sent.find("36;44m"), std::string::npos) << name << ": the frame had begun";
       EXPECT_TRUE(r.echo_after && r.canonical_after) << name;
       if (reads_again) expect_default_colours_after(terminal);
     }
@@ -379,7 +379,7 @@ TEST(Hardening, SignalsOnATerminalStoppedWithCtrlS) {
       EXPECT_EQ(r.signal, c.ended_by) << c.name;
       EXPECT_LT(r.exit_ms - settings.signal_ms, kEndsWithinMs) << c.name;
     }
-    EXPECT_NE(r.sent.find("\033[36;44m"), std::string::npos) << c.name << ": the frame had begun";
+    EXPECT_NE(r.sent.find("36;44m"), std::string::npos) << c.name << ": the frame had begun";
     if (!c.background) expect_default_colours_after(terminal);
   }
 }

@@ -286,7 +286,27 @@ TEST(QuotePicture, TerminalsThatAreNotUtf8) {
       forbidden += b >= c.lowest_forbidden && b <= c.highest_forbidden;
     }
     EXPECT_EQ(forbidden, 0u) << c.locale;
-    EXPECT_NE(run.sent.find(std::string(80, '_')), std::string::npos) << c.locale << ": the rule in stand-ins";
+    // The rules are cells of their colour: spaces in reverse video, cyan on blue.
+    EXPECT_NE(run.sent.find("7m" + std::string(80, ' ')), std::string::npos) << c.locale;
+    EXPECT_EQ(terminal.row_text(2), "") << c.locale;
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_TRUE(terminal.attributes(column, 2).reverse) << c.locale << ", column " << column;
+      EXPECT_EQ(terminal.foreground(column, 2), kCyan) << c.locale << ", column " << column;
+    }
+    // Without colours the plain picture takes the same stand-ins, and '=' for the rules.
+    TerminalRunSettings plain = settings;
+    plain.environment.push_back("TERM=dumb");
+    EmulatedTerminal plain_terminal(80, 25);
+    TerminalRunResult plain_run =
+        plain_terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, plain);
+    EXPECT_EQ(plain_run.status, 0) << c.locale;
+    forbidden = 0;
+    for (char ch : plain_run.sent) {
+      const auto b = static_cast<uint8_t>(ch);
+      forbidden += b >= c.lowest_forbidden && b <= c.highest_forbidden;
+    }
+    EXPECT_EQ(forbidden, 0u) << c.locale << ", plain";
+    EXPECT_EQ(plain_terminal.row_text(2), std::string(80, '=')) << c.locale << ", plain";
   }
 }
 
@@ -312,53 +332,179 @@ TEST(QuotePicture, NeverReadsNorChangesTheTerminal) {
   }
 }
 
-// Below 80 columns the band is as wide as the terminal, nothing drawn is overwritten,
-// and the credit stays whole down to 31 columns.
-TEST(QuotePicture, NarrowTerminals) {
-  const std::string line = "Early to bed and early to rise, makes a man healthy, wealthy and wise.";
-  const std::string body = line + "\n" + std::string(16, 'x') + "\ttab near the edge\n\t\t-- Benjamin Franklin";
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+std::string without_blanks(const std::string& text) {
+  std::string kept;
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\n') kept += c;
+  return kept;
+}
+
+const std::string kFranklin =
+    "Early to bed and early to rise, makes a man healthy, wealthy and wise.\n"
+    "\t\t-- Benjamin Franklin, in his almanac of the year 1735";
+
+// Below 80 columns the band is as wide as the terminal, in colour and in the plain
+// picture alike: rules across the width, every band row blue, rows folded at their
+// spaces so that every word that fits a row stays whole, the credit whole, folded at its
+// spaces, and nothing drawn past the band.
+TEST(QuotePicture, EveryNarrowWidth) {
   TempDir dir;
-  write_single_record_library(dir, body);
-  for (int width : {79, 60, 40, 36, 35, 31, 30, 20}) {
-    SCOPED_TRACE("width " + std::to_string(width));
-    EmulatedTerminal terminal(width, 40);
+  write_single_record_library(dir, kFranklin);
+  const std::vector<std::string> body_words = words_of(kFranklin), credit_words = words_of(std::string(kCredit));
+  for (bool plain : {false, true}) {
+    // One column is drawn on the memory grid below: libvterm keeps a wrap pending after a
+    // carriage return that cannot move the cursor, so it shows every other row empty.
+    for (int width = 2; width < 80; ++width) {
+      SCOPED_TRACE((plain ? "plain, width " : "colour, width ") + std::to_string(width));
+      // Tall enough for a column of one glyph a row.
+      constexpr int kRows = 250;
+      EmulatedTerminal terminal(width, kRows);
+      terminal.place_cursor(1, 2);
+      TerminalRunSettings settings;
+      if (plain) settings.environment = {"TERM=dumb"};
+      TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+      ASSERT_EQ(run.status, 0);
+      EXPECT_EQ(run.sent.find('\033') == std::string::npos, plain);
+      const int band = 3;
+      const std::string rule = repeat("\u2584", width);
+      ASSERT_EQ(terminal.row_text(band), rule);
+      EXPECT_EQ(terminal.row_text(band + 1), "");
+      int lower = band + 2;
+      std::string text;
+      for (; lower < kRows && terminal.row_text(lower) != rule; ++lower) text += terminal.row_text(lower) + "\n";
+      ASSERT_LT(lower, kRows) << "no lower rule";
+      std::string credit;
+      int last = lower + 1;
+      for (; terminal.row_text(last) != ""; ++last) credit += terminal.row_text(last) + "\n";
+      EXPECT_EQ(terminal.row_text(last + 1), "");
+      // Every word of the body is at most 9 characters, and the credit's too: from 10
+      // columns on (the text's first rows keep their one-column indent) none is broken.
+      if (width >= 10) {
+        EXPECT_EQ(words_of(text), body_words) << text;
+        EXPECT_EQ(words_of(credit), credit_words) << credit;
+      } else {
+        EXPECT_EQ(without_blanks(text), without_blanks(kFranklin)) << text;
+        EXPECT_EQ(without_blanks(credit), without_blanks(std::string(kCredit))) << credit;
+      }
+      if (plain) continue;
+      for (int r = band; r < last; ++r)
+        for (int c = 1; c <= width; ++c) ASSERT_EQ(terminal.background(c, r), kBlue) << c << "," << r;
+      for (int c = 1; c <= width; ++c) EXPECT_EQ(terminal.foreground(c, band), kCyan) << c;
+    }
+  }
+}
+
+TEST(QuotePicture, OneColumn) {
+  TempDir dir;
+  write_single_record_library(dir, kFranklin);
+  MemoryDisplay memory({1, 300}, {1, 1}, kTerminalDefaults);
+  draw_expected_run(memory, dir.path("lib.quo"), false);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 300; ++r) rows.push_back(memory.row_glyphs(r));
+  const auto rule = std::find(rows.begin(), rows.end(), "\xDC");
+  ASSERT_NE(rule, rows.end());
+  const auto lower = std::find(rule + 1, rows.end(), "\xDC");
+  ASSERT_NE(lower, rows.end());
+  std::string text, credit;
+  for (auto r = rule + 1; r != lower; ++r) text += *r;
+  for (auto r = lower + 1; r != rows.end(); ++r) credit += *r;
+  EXPECT_EQ(without_blanks(text), without_blanks(kFranklin));
+  EXPECT_EQ(without_blanks(credit), without_blanks(std::string(kCredit)));
+  for (auto r = rule; r != lower + 1 + static_cast<long>(without_blanks(std::string(kCredit)).size()); ++r)
+    EXPECT_EQ(memory.cell({1, static_cast<int>(r - rows.begin()) + 1}).attribute.code & 0x70, 0x10)
+        << "row " << r - rows.begin() + 1;
+}
+
+// The layout itself, pinned for two widths: text rows folded at spaces and keeping the
+// one-column indent of the first line, an indentation of more than half the row not
+// repeated, and the credit folded at its spaces.
+TEST(QuotePicture, NarrowPicturesWhole) {
+  TempDir dir;
+  write_single_record_library(dir, kFranklin);
+  const std::pair<int, std::vector<std::string>> pictures[] = {
+      {40,
+       {"", repeat("\u2584", 40), "", " Early to bed and early to rise, makes a", " man healthy, wealthy and wise.",
+        "                -- Benjamin Franklin, in", "                his almanac of the year", "                1735",
+        repeat("\u2584", 40), "    VELTIS QUOTES, 2.1 by Orbanwick", ""}},
+      {20,
+       {"", repeat("\u2584", 20), "", " Early to bed and", " early to rise,", " makes a man", " healthy, wealthy",
+        " and wise.", "                --", "Benjamin Franklin,", "in his almanac of", "the year 1735",
+        repeat("\u2584", 20), "VELTIS QUOTES, 2.1", "by Orbanwick", ""}},
+  };
+  for (const auto& [width, rows] : pictures) {
+    EmulatedTerminal terminal(width, 30);
     terminal.place_cursor(1, 2);
     TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")});
-    ASSERT_EQ(run.status, 0);
-    // The text as laid out by hand: one column of indent, tabs as 8 spaces, rows cut at
-    // the edge and continued on the next.
-    std::vector<std::string> rows;
-    std::string laid = " ";
-    for (char c : body) {
-      if (c == '\n') {
-        rows.push_back(laid);
-        laid.clear();
-        continue;
-      }
-      laid += c == '\t' ? std::string(8, ' ') : std::string(1, c);
-    }
-    rows.push_back(laid);
-    std::vector<std::string> want;
-    for (const std::string& r : rows)
-      for (size_t at = 0; at == 0 || at < r.size(); at += static_cast<size_t>(width)) {
-        std::string piece = r.substr(at, static_cast<size_t>(width));
-        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-        want.push_back(piece);
-      }
-    const int band = 3;
-    EXPECT_EQ(terminal.row_text(band), repeat("\u2584", width));
-    EXPECT_EQ(terminal.row_text(band + 1), "");
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(terminal.row_text(band + 2 + static_cast<int>(i)), want[i]);
-    const int lower = band + 2 + static_cast<int>(want.size());
-    EXPECT_EQ(terminal.row_text(lower), repeat("\u2584", width));
-    const std::string credit(kCredit);
-    const std::string credit_row = width >= 36   ? std::string(static_cast<size_t>(width - 36), ' ') + credit
-                                   : width >= 31 ? credit
-                                                 : credit.substr(0, static_cast<size_t>(width));
-    EXPECT_EQ(terminal.row_text(lower + 1), credit_row);
-    for (int r = band; r <= lower + 1; ++r)
-      for (int c = 1; c <= width; ++c) ASSERT_EQ(terminal.background(c, r), kBlue) << c << "," << r;
-    EXPECT_EQ(terminal.row_text(lower + 2), "");
+    ASSERT_EQ(run.status, 0) << width;
+    for (size_t i = 0; i < rows.size(); ++i)
+      EXPECT_EQ(terminal.row_text(2 + static_cast<int>(i)), rows[i]) << width << ", row " << 2 + i;
+  }
+}
+
+// A control byte right at the edge of a narrow band acts as on a terminal whose cursor
+// waits past the last column: a backspace goes to the column before it, a carriage
+// return to the row's start, a bell leaves the wait, and a tab's spaces are where the
+// row folds. Nothing already drawn is lost.
+TEST(QuotePicture, ControlBytesAtTheEdgeOfANarrowBand) {
+  const std::string full = "abcdefghijklmnopqrs";  // after the indent, to column 20
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> rows;  // from the first text row
+    int bells;
+  } cases[] = {
+      {"backspace", full + "\bX", {" abcdefghijklmnopqXs", repeat("\u2584", 20)}, 0},
+      {"carriage_return", full + "\rY", {"Yabcdefghijklmnopqrs", repeat("\u2584", 20)}, 0},
+      {"bell", full + "\aW", {" abcdefghijklmnopqrs", " W", repeat("\u2584", 20)}, 1},
+      {"tab", full + "\tZ", {" abcdefghijklmnopqrs", " Z", repeat("\u2584", 20)}, 0},
+      {"backspace_then_more", full + "\b\bXYZ", {" abcdefghijklmnopXYZ", repeat("\u2584", 20)}, 0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_single_record_library(dir, c.body);
+    EmulatedTerminal terminal(20, 20);
+    terminal.place_cursor(1, 2);
+    TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")});
+    ASSERT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(terminal.bells(), c.bells) << c.name;
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(terminal.row_text(5 + static_cast<int>(i)), c.rows[i]) << c.name << ", row " << 5 + i;
+  }
+}
+
+// Attributes that the shell left on (bold, italic, underline, reverse, strike-through)
+// stay off the band's cells, at 80 columns and below; afterwards the colours are the
+// terminal's own.
+TEST(QuotePicture, BandCarriesOnlyItsOwnAttributes) {
+  TempDir dir;
+  write_single_record_library(dir, kFranklin);
+  for (int width : {80, 40}) {
+    EmulatedTerminal terminal(width, 30);
+    terminal.place_cursor(1, 2);
+    terminal.feed("\033[1;3;4;7;9m");
+    TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx"), "-N"});
+    ASSERT_EQ(run.status, 0) << width;
+    int band = 0;
+    for (int r = 1; r <= 30 && band == 0; ++r)
+      if (terminal.row_text(r) == repeat("\u2584", width)) band = r;
+    ASSERT_NE(band, 0) << width;
+    for (int r = band; terminal.row_text(r) != ""; ++r)
+      for (int c = 1; c <= width; ++c) ASSERT_FALSE(terminal.attributes(c, r).any()) << width << ": " << c << "," << r;
+    expect_default_colours_after(terminal);
   }
 }
 

@@ -22,40 +22,42 @@ struct BytesCase {
 };
 
 // The bytes themselves, which an emulator's cells cannot show: motion is relative,
-// attributes are sent only when they change, rows are painted with spaces and never
-// erased, a scrolled-in row is painted once, and the end resets the colours.
+// attributes are sent only when they change, the first of them after resetting what the
+// shell left on, the colours found are drawn in without a word, rows are painted with
+// spaces and never erased, a scrolled-in row is painted once, and the end resets the
+// colours.
 TEST(TerminalDisplay, SendsRelativeMotionAndOnlyWhatChanges) {
   const BytesCase cases[] = {
-      {"glyphs_go_where_the_cursor_stands", 80, {"t=ab", "b=13", "t=c"}, "\033[39;49;25mab\rc"},
+      {"glyphs_go_where_the_cursor_stands", 80, {"t=ab", "b=13", "t=c"}, "ab\rc"},
       {"pen_changes_only",
        80,
        {"b=13", "t=a", "bg=1", "t=b", "fg=11", "t=c", "fg=139", "t=d"},
-       "\r\033[39;49;25ma\033[44mb\033[96mc\033[5md\033[0m"},
+       "\ra\033[0;44mb\033[96mc\033[5md\033[0m"},
       {"moves_right_left_and_up",
        80,
        {"b=13", "mv=5,25", "t=x", "b=8", "b=8", "t=y", "mv=5,23", "t=z"},
-       "\r\033[4C\033[39;49;25mx\033[2Dy\033[2Az"},
+       "\r\033[4Cx\033[2Dy\033[2Az"},
       {"a_row_is_painted_with_spaces",
        80,
        {"b=13", "bg=1", "eol", "t=x"},
-       "\r\033[39;44;25m" + kRowOfSpaces + "\rx\033[0m"},
-      {"a_line_feed_moves_down_with_ind", 80, {"b=13", "t=a", "b=10", "t=b"}, "\r\033[39;49;25ma\033Db"},
+       "\r\033[0;44m" + kRowOfSpaces + "\rx\033[0m"},
+      {"a_line_feed_moves_down_with_ind", 80, {"b=13", "t=a", "b=10", "t=b"}, "\ra\033Db"},
       {"scrolled_in_row_painted_once",
        80,
        {"b=13", "bg=4", "x=0D0A", "eol"},
-       "\r\033D\033[39;41;25m" + kRowOfSpaces + "\r\033[0m"},
+       "\r\033D\033[0;41m" + kRowOfSpaces + "\r\033[0m"},
       {"scrolled_in_row_painted_before_drawing",
        100,
        {"b=13", "bg=4", "x=0A", "t=y"},
-       "\r\033[39;49;25m\033D\033[41m" + kRowOfSpaces + "\ry\033[0m"},
+       "\r\033D\033[0;41m" + kRowOfSpaces + "\ry\033[0m"},
       {"last_column_then_carriage_return",
        80,
        {"b=13", "wrap=0", "t=" + std::string(80, 'w') + "v"},
-       "\r\033[39;49;25m" + std::string(80, 'w') + "\rv"},
+       "\r" + std::string(80, 'w') + "\rv"},
       {"line_feed_after_the_last_column",
        80,
        {"b=13", "wrap=0", "t=" + std::string(80, 'w'), "x=0D0A", "t=v"},
-       "\r\033[39;49;25m" + std::string(80, 'w') + "\r\033Dv"},
+       "\r" + std::string(80, 'w') + "\r\033Dv"},
       {"nothing_drawn_sends_nothing", 80, {}, ""},
   };
   for (const BytesCase& c : cases) {
@@ -115,7 +117,7 @@ TEST(TerminalCharset, StandInsNeverHoldEightBitControls) {
   struct Case {
     uint8_t glyph;
     char ascii, latin1;
-  } cases[] = {{0x82, 'e', '\xE9'}, {0x9B, 'c', '\xA2'}, {0xDC, '_', '_'}, {0xC4, '-', '-'},
+  } cases[] = {{0x82, 'e', '\xE9'}, {0x9B, 'c', '\xA2'}, {0xDC, '=', '='}, {0xC4, '-', '-'},
                {0xB3, '|', '|'},    {0xE1, 'B', '\xDF'}, {0x01, 'o', 'o'}, {'A', 'A', 'A'}};
   for (const Case& c : cases) {
     EXPECT_EQ(code_page_437_forms(TerminalCharset::ascii)[c.glyph].view(), std::string(1, c.ascii)) << int(c.glyph);

@@ -65,7 +65,7 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
   }
   std::string_view indent = row.substr(0, indent_end);
   int indent_width = 0;
-  for (char c : indent) indent_width = band_column_after(indent_width, static_cast<uint8_t>(c));
+  for (char c : indent) indent_width = band_column_after(indent_width + 1, static_cast<uint8_t>(c)) - 1;
   // An indentation that leaves no room is not repeated.
   if (indent_width > kBandColumns / 2) indent = {}, indent_width = 0;
 
@@ -74,14 +74,15 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
   size_t start = 0;
   bool continuation = false;
   while (start < row.size()) {
-    int column = continuation ? indent_width : (first_row ? kFirstRowIndent : 0);
+    // The column the next glyph goes to, from 1.
+    int column = 1 + (continuation ? indent_width : (first_row ? kFirstRowIndent : 0));
     size_t last_space = std::string_view::npos;
     size_t i = start;
     for (; i < row.size(); ++i) {
       const uint8_t c = static_cast<uint8_t>(row[i]);
       if (c == ' ' && i > start && i >= indent_end) last_space = i;
       column = band_column_after(column, c);
-      if (column > kBandColumns) break;
+      if (column - 1 > kBandColumns) break;
     }
     if (i < row.size() && last_space == std::string_view::npos) {
       if (!break_words || i == start) {
@@ -130,8 +131,7 @@ class Converter {
 
  private:
   void add_line(int input, int number, std::string_view line);
-  bool convert_characters(std::string_view line, BuildProblem where, bool first_row, std::string& out,
-                          std::vector<int>* columns);
+  void convert_characters(std::string_view line, BuildProblem where, std::string& out, std::vector<int>* columns);
   void add_problem(const BuildProblem& problem);
   void end_quotation();
 
@@ -171,14 +171,11 @@ size_t printable_run(std::string_view line, size_t at) {
   return end;
 }
 
-// Appends the line in code page 437 to out, and says whether it stays within the band.
-// When columns is given, it also gets the text column each byte came from: only wanted
-// when a problem must be placed.
-bool Converter::convert_characters(std::string_view line, BuildProblem where, bool first_row, std::string& out,
+// Appends the line in code page 437 to out. When columns is given, it also gets the
+// text column each byte came from: only wanted when a problem must be placed.
+void Converter::convert_characters(std::string_view line, BuildProblem where, std::string& out,
                                    std::vector<int>* columns) {
   int column = 1;
-  int band_at = first_row ? kFirstRowIndent : 0;
-  int reach = band_at;
   for (size_t at = 0; at < line.size();) {
     // Printable ASCII stands for itself, one column a character.
     const size_t plain = printable_run(line, at);
@@ -188,8 +185,6 @@ bool Converter::convert_characters(std::string_view line, BuildProblem where, bo
       if (columns != nullptr)
         for (int k = 0; k < n; ++k) columns->push_back(column + k);
       column += n;
-      band_at += n;
-      reach = std::max(reach, band_at);
       at = plain;
       continue;
     }
@@ -217,16 +212,12 @@ bool Converter::convert_characters(std::string_view line, BuildProblem where, bo
     if (conversion.byte == kTab && options_.expand_tabs) {
       out.append(static_cast<size_t>(next - column), ' ');
       if (columns != nullptr) columns->insert(columns->end(), static_cast<size_t>(next - column), column);
-      band_at += next - column;
     } else {
       out += static_cast<char>(conversion.byte);
       if (columns != nullptr) columns->push_back(column);
-      band_at = band_column_after(band_at, conversion.byte);
     }
-    reach = std::max(reach, band_at);
     column = next;
   }
-  return reach <= kBandColumns;
 }
 
 void Converter::add_line(int input, int number, std::string_view line) {
@@ -245,10 +236,11 @@ void Converter::add_line(int input, int number, std::string_view line) {
   const bool first_row = draft_.rows == 0;
   if (!first_row) draft_.body += '\n';
   const size_t row_start = draft_.body.size();
-  const bool fits = convert_characters(line, where, first_row, draft_.body, nullptr);
+  convert_characters(line, where, draft_.body, nullptr);
   ++draft_.rows;
-  if (fits) return;
-  const size_t over = measure_line(std::string_view(draft_.body).substr(row_start), first_row).first_over;
+  const LineReach reach = measure_line(std::string_view(draft_.body).substr(row_start), first_row);
+  if (reach.fits) return;
+  const size_t over = reach.first_over;
   if (options_.wrap || options_.break_words) {
     row_.assign(draft_.body, row_start);
     draft_.body.resize(row_start == 0 ? 0 : row_start - 1);
@@ -270,7 +262,7 @@ void Converter::add_line(int input, int number, std::string_view line) {
   }
   std::string converted;
   columns_.clear();
-  convert_characters(line, where, first_row, converted, &columns_);
+  convert_characters(line, where, converted, &columns_);
   where.kind = ProblemKind::too_wide;
   where.column = columns_[over];
   where.first_row = first_row;

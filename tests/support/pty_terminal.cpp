@@ -91,6 +91,19 @@ bool EmulatedTerminal::blink(int column, int row) const {
   return cell.attrs.blink != 0;
 }
 
+CellAttributes EmulatedTerminal::attributes(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  CellAttributes a;
+  a.bold = cell.attrs.bold != 0;
+  a.italic = cell.attrs.italic != 0;
+  a.underline = cell.attrs.underline != 0;
+  a.reverse = cell.attrs.reverse != 0;
+  a.strike = cell.attrs.strike != 0;
+  a.blink = cell.attrs.blink != 0;
+  return a;
+}
+
 std::string EmulatedTerminal::row_text(int row) const {
   std::string text;
   for (int c = 1; c <= columns_; ++c) {

@@ -12,6 +12,12 @@ struct VTermScreen;
 // Colour of a cell: a palette index 0-15, or kDefaultColour for the terminal's own.
 constexpr int kDefaultColour = -1;
 
+// The attributes of a cell other than its colours.
+struct CellAttributes {
+  bool bold = false, italic = false, underline = false, reverse = false, strike = false, blink = false;
+  bool any() const { return bold || italic || underline || reverse || strike || blink; }
+};
+
 // A libvterm emulator: the screen on which a program run by run_on_pseudo_terminal is
 // shown, answering its queries as a terminal would.
 class EmulatedTerminal {
@@ -35,6 +41,7 @@ class EmulatedTerminal {
   int foreground(int column, int row) const;
   int background(int column, int row) const;
   bool blink(int column, int row) const;
+  CellAttributes attributes(int column, int row) const;
   // A row as UTF-8, blanks as spaces, trailing spaces trimmed.
   std::string row_text(int row) const;
   int cursor_column() const;
