@@ -8,7 +8,7 @@
 
 #include "driver/quote_run.h"
 #include "fuzz/memory_file.h"
-#include "screen/memory_display.h"
+#include "tests/support/memory_display.h"
 #include "screen/quote_screen.h"
 #include "screen/terminal_display.h"
 #include "screen/text_console.h"

@@ -97,11 +97,6 @@ constexpr std::array<GlyphForm, 256> kAscii = make_table(TerminalCharset::ascii)
 
 char32_t code_page_437_character(uint8_t byte) { return character_of(byte); }
 
-std::string_view code_page_437_utf8(uint8_t byte) {
-  const GlyphForm& g = kUtf8[byte];
-  return {g.bytes, g.length};
-}
-
 const std::array<GlyphForm, 256>& code_page_437_forms(TerminalCharset charset) {
   return charset == TerminalCharset::utf8 ? kUtf8 : charset == TerminalCharset::latin1 ? kLatin1 : kAscii;
 }

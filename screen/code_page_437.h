@@ -9,9 +9,6 @@
 // agreed picture and shows as a space.
 char32_t code_page_437_character(uint8_t byte);
 
-// The glyph of byte as UTF-8: one to three bytes, never a control code.
-std::string_view code_page_437_utf8(uint8_t byte);
-
 // What a terminal shows, by its locale's character set.
 enum class TerminalCharset { utf8, latin1, ascii };
 

@@ -20,7 +20,7 @@ TEST(CodePage437, KnownGlyphs) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<uint32_t>(code_page_437_character(c.byte)), static_cast<uint32_t>(c.character)) << int(c.byte);
-    EXPECT_EQ(code_page_437_utf8(c.byte), c.utf8) << int(c.byte);
+    EXPECT_EQ(code_page_437_forms(TerminalCharset::utf8)[c.byte].view(), c.utf8) << int(c.byte);
   }
 }
 
@@ -29,7 +29,7 @@ TEST(CodePage437, KnownGlyphs) {
 TEST(CodePage437, EveryGlyphIsPrintableAndDistinct) {
   std::u32string seen;
   for (int b = 0; b < 256; ++b) {
-    std::string_view g = code_page_437_utf8(static_cast<uint8_t>(b));
+    std::string_view g = code_page_437_forms(TerminalCharset::utf8)[static_cast<uint8_t>(b)].view();
     ASSERT_FALSE(g.empty());
     unsigned lead = static_cast<unsigned char>(g[0]);
     EXPECT_TRUE(lead >= 0x20 && lead != 0x7F) << b;

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "driver/quote_run.h"
-#include "screen/memory_display.h"
+#include "tests/support/memory_display.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
 #include "tests/support/fixed_clocks.h"

@@ -15,7 +15,7 @@
 
 #include "driver/invocation.h"
 #include "driver/quote_run.h"
-#include "screen/memory_display.h"
+#include "tests/support/memory_display.h"
 #include "screen/quote_layout.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"

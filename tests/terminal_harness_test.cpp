@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/usage.h"
-#include "screen/memory_display.h"
+#include "tests/support/memory_display.h"
 #include "screen/text_console.h"
 #include "tests/support/console_script.h"
 #include "tests/support/pty_terminal.h"

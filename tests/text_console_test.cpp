@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/memory_display.h"
+#include "tests/support/memory_display.h"
 #include "screen/text_console.h"
 #include "tests/support/console_script.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/memory_display.h"
+#include "tests/support/memory_display.h"
 #include "tests/support/pty_terminal.h"
 
 inline constexpr TextAttribute kTerminalDefaults = kDisplayOwnColours;

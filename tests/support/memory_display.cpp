@@ -1,4 +1,4 @@
-#include "screen/memory_display.h"
+#include "tests/support/memory_display.h"
 
 #include <algorithm>
 
