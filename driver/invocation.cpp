@@ -4,34 +4,12 @@
 #include <cstring>
 #include <string_view>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "driver/program_output.h"
 
 namespace {
 
 // A file that cannot be opened ends the run with status 1: the failure is not a success.
 constexpr int kCannotOpenStatus = 1;
-
-// Opened without waiting, so that a FIFO with no writer cannot hang the run; a FIFO
-// is refused when it is positioned, before anything is read. A directory opens, but
-// cannot be read, so it is refused here. The index is asked of by its path, as its size
-// will be.
-int open_for_reading(const char* path, struct stat& info, bool by_path, int& error) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  if ((by_path ? stat(path, &info) : fstat(fd, &info)) != 0 || S_ISDIR(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 constexpr std::string_view kCannotOpenQuotes = "Can't open quote source file %s . \n";
 constexpr std::string_view kCannotOpenIndex = "Can't open quote index file %s . \n";
@@ -57,12 +35,13 @@ bool read_command_line(int argc, char** argv, RunOptions& options) {
   return true;
 }
 
+// A FIFO opens without waiting and is refused when it is positioned, before anything is
+// read.
 LibraryFiles open_library(const RunOptions& options, ProgramOutput& output) {
   LibraryFiles files;
-  int error = 0;
-  files.quote = open_for_reading(options.quote_path, files.quote_info, false, error);
-  if (files.quote < 0) report_cannot_open(output, kCannotOpenQuotes, options.quote_path, error);
-  files.index = open_for_reading(options.index_path, files.index_info, true, error);
-  if (files.index < 0) report_cannot_open(output, kCannotOpenIndex, options.index_path, error);
+  if (const int error = open_library_file(options.quote_path, SizeFrom::open_file, files.quote); error != 0)
+    report_cannot_open(output, kCannotOpenQuotes, options.quote_path, error);
+  if (const int error = open_library_file(options.index_path, SizeFrom::path, files.index); error != 0)
+    report_cannot_open(output, kCannotOpenIndex, options.index_path, error);
   return files;
 }

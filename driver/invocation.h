@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sys/stat.h>
+#include "library/library_file.h"
 
 class ProgramOutput;
 
@@ -16,13 +16,11 @@ struct RunOptions {
 bool read_command_line(int argc, char** argv, RunOptions& options);
 
 // The two library files, open for reading until the process ends, with what the file
-// system said of them when they were opened: fstat(2) of the quote file, stat(2) of the
-// index path, whose size gives the entry count.
+// system said of them when they were opened: the quote file's size from the open file,
+// the index's from the file at its path, as the entry count comes from that.
 struct LibraryFiles {
-  int quote = -1;
-  int index = -1;
-  struct stat quote_info {};
-  struct stat index_info {};
+  LibraryFile quote;
+  LibraryFile index;
 };
 
 // Opens the quote file, then the index file; a file that cannot be opened for reading,

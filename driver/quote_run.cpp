@@ -14,10 +14,12 @@ constexpr int kFailureStatus = 255;
 
 }  // namespace
 
-RecordLookup choose_quote(QuoteIndex& index, QuoteSource& source, QuotePicker& picker) {
-  const int64_t index_size = index.file_size();
-  const int16_t entry = picker.pick_entry(QuoteIndex::entry_count_for_size(index_size));
-  return look_up_record(index, source, entry, index_size, source.file_size(), true);
+LibraryEntry choose_quote(QuoteLibrary& library, QuotePicker& picker) {
+  const LibraryEntry entry = library.entry(picker.pick_entry(library.entry_count()));
+  if (entry.outcome == LibraryEntry::Outcome::index_seek_failed) return entry;
+  if (const LibraryDamage d = library.size_damage(); d != LibraryDamage::none)
+    return {LibraryEntry::Outcome::damaged, d, 0, {}};
+  return entry;
 }
 
 std::string damage_message(LibraryDamage damage, const RunOptions& options) {
@@ -32,24 +34,25 @@ std::string damage_message(LibraryDamage damage, const RunOptions& options) {
 
 void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks, OutputBuffer& out,
                ProgramOutput& output) {
-  QuoteIndex index(files.index, options.index_path, files.index_info);
-  QuoteSource source(files.quote, files.quote_info);
+  // One entry is read: a header and the start of its body fill the buffer.
+  uint8_t buffer[4096];
+  QuoteLibrary library(files.quote, files.index, buffer);
   QuotePicker picker(clocks);
-  const RecordLookup choice = choose_quote(index, source, picker);
+  const LibraryEntry choice = choose_quote(library, picker);
   switch (choice.outcome) {
-    case RecordLookup::Outcome::index_seek_failed:
+    case LibraryEntry::Outcome::index_seek_failed:
       output.fail("Error in fseek. Suspect bad index file.", kFailureStatus);
-    case RecordLookup::Outcome::quote_seek_failed:
+    case LibraryEntry::Outcome::quote_seek_failed:
       output.fail("Error in fseek. Bad quote source file", kFailureStatus);
-    case RecordLookup::Outcome::damaged:
+    case LibraryEntry::Outcome::damaged:
       output.fail(damage_message(choice.damage, options), kFailureStatus);
-    case RecordLookup::Outcome::ready:
+    case LibraryEntry::Outcome::sound:
       break;
   }
   std::unique_ptr<Display> display = choose_display(out);
   output.attach(*display);
   TextConsole console(*display);
-  const bool whole = QuoteScreen(console).show(choice.header, source, options.show_number);
+  const bool whole = QuoteScreen(console).show(choice.header, library.body(), options.show_number);
   output.write("\n");
   if (!whole) output.fail(damage_message(LibraryDamage::body_ended_early, options), kFailureStatus);
   output.finish(0);

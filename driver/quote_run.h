@@ -3,16 +3,14 @@
 #include "driver/invocation.h"
 #include "driver/program_output.h"
 #include "library/library_damage.h"
-#include "library/quote_header.h"
-#include "library/quote_index.h"
+#include "library/quote_library.h"
 #include "library/quote_picker.h"
-#include "library/quote_source.h"
-#include "library/record_lookup.h"
 #include "screen/output_buffer.h"
 
 // The record that the clocks chose, followed from the index and checked before
-// anything is drawn.
-RecordLookup choose_quote(QuoteIndex& index, QuoteSource& source, QuotePicker& picker);
+// anything is drawn: an index that cannot be positioned, then one whose size holds no
+// usable entry, then what the entry leads to.
+LibraryEntry choose_quote(QuoteLibrary& library, QuotePicker& picker);
 
 // The message for a damaged library: the file and what is wrong, with a line end.
 std::string damage_message(LibraryDamage damage, const RunOptions& options);

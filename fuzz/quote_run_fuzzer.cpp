@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "driver/quote_run.h"
 #include "fuzz/memory_file.h"
@@ -27,19 +28,20 @@ class InputClocks final : public Clocks {
 constexpr size_t kPrefix = 9;
 
 bool draw(MemoryFile& quote_file, MemoryFile& index_file, InputClocks& clocks, Display& display) {
-  std::FILE* quote = quote_file.open();
-  std::FILE* index = index_file.open();
-  QuoteIndex idx(fileno(index), index_file.path());
-  QuoteSource source(fileno(quote));
+  LibraryFile quote, index;
+  if (open_library_file(quote_file.path(), SizeFrom::open_file, quote) != 0) std::abort();
+  if (open_library_file(index_file.path(), SizeFrom::path, index) != 0) std::abort();
+  uint8_t buffer[4096];
+  QuoteLibrary library(quote, index, buffer);
   QuotePicker picker(clocks);
-  const RecordLookup choice = choose_quote(idx, source, picker);
+  const LibraryEntry choice = choose_quote(library, picker);
   bool whole = true;
-  if (choice.outcome == RecordLookup::Outcome::ready) {
+  if (choice.sound()) {
     TextConsole console(display);
-    whole = QuoteScreen(console).show(choice.header, source, choice.header.number % 2 == 0);
+    whole = QuoteScreen(console).show(choice.header, library.body(), choice.header.number % 2 == 0);
   }
-  std::fclose(quote);
-  std::fclose(index);
+  close(quote.fd);
+  close(index.fd);
   return whole;
 }
 

@@ -44,8 +44,8 @@ std::optional<int16_t> read_number(Cursor& c) {
 
 }  // namespace
 
-HeaderParse parse_header(std::string_view text, QuoteHeader start) {
-  HeaderParse parse{start, 0};
+HeaderParse parse_header(std::string_view text) {
+  HeaderParse parse;
   Cursor c{text.substr(0, kHeaderTextBytes)};
   std::optional<int16_t> number = read_number(c);
   if (!number) return parse;

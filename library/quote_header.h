@@ -15,7 +15,7 @@ struct QuoteHeader {
 struct HeaderParse {
   QuoteHeader header;
   // How many of the two numbers were found: a field with no digit stores nothing and
-  // ends the parse, so header keeps its starting value there.
+  // ends the parse, so header keeps 0 there.
   int numbers = 0;
 };
 
@@ -23,7 +23,7 @@ struct HeaderParse {
 // sign must be followed directly by a digit; a value keeps its low 16 bits, so 32,768
 // and more wrap to negative numbers; the text ends at its first byte 0 or after 8 bytes;
 // anything after the second number is ignored.
-HeaderParse parse_header(std::string_view text, QuoteHeader start = {});
+HeaderParse parse_header(std::string_view text);
 
 // The 8 bytes of header text for a record, plain: number, one space, length, padded
 // with spaces. Empty when they do not fit.

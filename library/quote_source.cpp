@@ -1,6 +1,8 @@
 #include "library/quote_source.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -10,21 +12,16 @@ constexpr int kStoredLineFeed = 0x0A;
 
 }  // namespace
 
-QuoteSource::QuoteSource(int fd, const struct stat& info)
-    : fd_(fd), size_(static_cast<int64_t>(info.st_size)), regular_(S_ISREG(info.st_mode)) {}
-
-int64_t QuoteSource::file_size() {
-  if (size_ != kSizeNotAsked) return size_;
-  struct stat info {};
-  if (fstat(fd_, &info) != 0) return -1;
-  regular_ = S_ISREG(info.st_mode);
-  size_ = static_cast<int64_t>(info.st_size);
-  return size_;
-}
-
+// A record that lies in what the buffer holds is read from there: a regular file does
+// not change under its reader.
 bool QuoteSource::seek_record(int32_t offset) {
   if (offset < 0) return false;
-  if (!regular_ && lseek(fd_, offset, SEEK_SET) < 0) return false;
+  if (!file_.regular && lseek(file_.fd, offset, SEEK_SET) < 0) return false;
+  const int64_t held_from = position_ - static_cast<int64_t>(end_);
+  if (file_.regular && offset >= held_from && offset < position_) {
+    next_ = static_cast<size_t>(offset - held_from);
+    return true;
+  }
   position_ = offset;
   next_ = end_ = 0;
   return true;
@@ -33,47 +30,57 @@ bool QuoteSource::seek_record(int32_t offset) {
 bool QuoteSource::refill() {
   ssize_t n;
   do {
-    n = pread(fd_, buffer_, sizeof buffer_, position_);
+    n = pread(file_.fd, buffer_.data(), buffer_.size(), position_);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) return false;
   position_ += n;
   next_ = 0;
-  end_ = static_cast<int>(n);
+  end_ = static_cast<size_t>(n);
   return true;
 }
 
 HeaderRead QuoteSource::read_header() {
+  uint8_t line[kHeaderBytes] = {};
   int count = 0;
   bool ended_by_line_feed = false;
   while (count < kHeaderBytes) {
     if (next_ == end_ && !refill()) break;
     const uint8_t c = buffer_[next_++];
-    line_[count++] = c;
+    line[count++] = c;
     if (c == kStoredLineFeed) {
       ended_by_line_feed = true;
       break;
     }
   }
-  // A line read ends its text with a byte 0; at the end of the file before the first
-  // byte it leaves the buffer as it was.
-  if (count > 0) line_[count] = 0;
-
-  // The text is cut at 8 bytes, and all 8 are descrambled, the read's own byte 0 too.
-  char text[kHeaderTextBytes];
-  for (int i = 0; i < kHeaderTextBytes; ++i) text[i] = static_cast<char>(descramble(line_[i]));
-  HeaderParse parse = parse_header({text, sizeof text});
-
-  HeaderRead read{parse.header, LibraryDamage::none};
+  // A header cut short is damage whatever it holds: only a whole one is parsed.
+  HeaderRead read;
   if (count < kHeaderBytes) {
     read.damage = ended_by_line_feed ? LibraryDamage::header_cut_by_line_feed : LibraryDamage::header_cut_by_end;
-  } else if (parse.numbers < 2) {
-    read.damage = LibraryDamage::header_without_numbers;
+    return read;
   }
+  char text[kHeaderTextBytes];
+  for (int i = 0; i < kHeaderTextBytes; ++i) text[i] = static_cast<char>(descramble(line[i]));
+  const HeaderParse parse = parse_header({text, sizeof text});
+  read.header = parse.header;
+  if (parse.numbers < 2) read.damage = LibraryDamage::header_without_numbers;
   return read;
 }
 
+size_t QuoteSource::read_body(std::span<uint8_t> out) {
+  size_t done = 0;
+  while (done < out.size()) {
+    if (next_ == end_ && !refill()) break;
+    const size_t n = std::min(out.size() - done, end_ - next_);
+    uint8_t* to = out.data() + done;
+    std::memcpy(to, buffer_.data() + next_, n);
+    for (size_t i = 0; i < n; ++i) to[i] = descramble(to[i]);
+    next_ += n;
+    done += n;
+  }
+  return done;
+}
+
 LibraryDamage check_record(int32_t offset, const HeaderRead& read, int64_t quote_size) {
-  if (quote_size >= 0 && offset >= quote_size) return LibraryDamage::record_past_end;
   if (read.damage != LibraryDamage::none) return read.damage;
   if (quote_size >= 0 && read.header.length > 0 &&
       int64_t{offset} + kHeaderBytes + read.header.length > quote_size)

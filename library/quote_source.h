@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-
-#include <sys/stat.h>
+#include <span>
 
 #include "library/library_damage.h"
+#include "library/library_file.h"
 #include "library/library_format.h"
 #include "library/quote_header.h"
 
@@ -14,17 +14,14 @@ struct HeaderRead {
   LibraryDamage damage = LibraryDamage::none;
 };
 
-// The quote file, read with pread(2) through one buffer: a record's header, then its
-// body one byte at a time from the same buffer, refilled from where it ends. The first
-// read takes the header and the body's start together.
+// The quote file, read with pread(2) through one buffer that the caller gives: a
+// record's header, then its body from the same buffer, refilled from where it ends. The
+// first read takes the header and the body's start together; a buffer of a megabyte
+// holds many records, so a walk over a library makes few system calls.
 class QuoteSource {
  public:
-  explicit QuoteSource(int fd) : fd_(fd) {}
-  // With what fstat(2) of fd gave, so that the file is not asked again.
-  QuoteSource(int fd, const struct stat& info);
+  QuoteSource(const LibraryFile& file, std::span<uint8_t> buffer) : file_(file), buffer_(buffer) {}
 
-  // The size of the open file in bytes; -1 when it cannot be learned.
-  int64_t file_size();
   // Positions the file at offset. A position past the end is no failure; a negative
   // one is refused, and so is any on a file that cannot be positioned (a FIFO).
   bool seek_record(int32_t offset);
@@ -36,25 +33,19 @@ class QuoteSource {
     if (next_ == end_ && !refill()) return -1;
     return descramble(buffer_[next_++]);
   }
+  // The next out.size() bytes, descrambled, into out; fewer where the file ends.
+  size_t read_body(std::span<uint8_t> out);
 
  private:
   bool refill();
 
-  static constexpr int kLineBufferBytes = 10;
-  static constexpr int kBufferBytes = 4096;
-  int fd_;
-  // Learned by the size query: a regular file is positioned without a system call.
-  int64_t size_ = kSizeNotAsked;
-  bool regular_ = false;
-  static constexpr int64_t kSizeNotAsked = -2;
+  LibraryFile file_;
+  std::span<uint8_t> buffer_;
   int64_t position_ = 0;  // of buffer_[end_]: where the next read starts
-  int next_ = 0;
-  int end_ = 0;
-  uint8_t buffer_[kBufferBytes];
-  // Like the line buffer it models, it keeps what an earlier read left in it.
-  uint8_t line_[kLineBufferBytes] = {};
+  size_t next_ = 0;
+  size_t end_ = 0;
 };
 
-// Checks a record before it is drawn: offset at or past the end, a damaged header, a
-// body that runs past the end. quote_size is the quote file's size.
+// Checks a record's header and the body's reach, once the offset is known to lie inside
+// the quote file of quote_size bytes (-1: not known).
 LibraryDamage check_record(int32_t offset, const HeaderRead& read, int64_t quote_size);

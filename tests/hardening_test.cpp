@@ -174,25 +174,19 @@ TEST(Hardening, LibrariesOfRandomBytes) {
     }
     dir.write("r.quo", quote);
     dir.write("r.idx", index);
-    const std::string index_path = dir.path("r.idx");
-    std::FILE* q = std::fopen(dir.path("r.quo").c_str(), "rb");
-    std::FILE* i = std::fopen(index_path.c_str(), "rb");
     clocks.seconds = static_cast<int32_t>(random());
-    QuoteIndex idx(fileno(i), index_path.c_str());
-    QuoteSource source(fileno(q));
+    OpenedLibrary files(dir.path("r.quo"), dir.path("r.idx"));
     QuotePicker picker(clocks);
-    RecordLookup choice = choose_quote(idx, source, picker);
-    if (choice.outcome == RecordLookup::Outcome::ready) {
+    LibraryEntry choice = choose_quote(files.library(), picker);
+    if (choice.sound()) {
       MemoryDisplay memory({80, 25}, {1, 25}, kTerminalDefaults);
       TextConsole console(memory);
-      EXPECT_TRUE(QuoteScreen(console).show(choice.header, source, true)) << "round " << round;
+      EXPECT_TRUE(QuoteScreen(console).show(choice.header, files.library().body(), true)) << "round " << round;
       EXPECT_EQ(memory.cursor().row, 25);
       ++drawn;
     } else {
       ++damaged;
     }
-    std::fclose(q);
-    std::fclose(i);
   }
   EXPECT_GT(drawn, 0);
   EXPECT_GT(damaged, 0);
@@ -205,23 +199,17 @@ TEST(Hardening, QuoteFileThatShrinksWhileTheBodyIsRead) {
   std::string body;
   for (int line = 0; line < 280; ++line) body += std::string(70, 'x') + "\n";
   write_single_record_library(dir, body);
-  const std::string q = dir.path("lib.quo"), index_path = dir.path("lib.idx");
-  std::FILE* quote = std::fopen(q.c_str(), "rb");
-  std::FILE* index = std::fopen(index_path.c_str(), "rb");
+  OpenedLibrary files(dir.path("lib.quo"), dir.path("lib.idx"));
   FixedClocks clocks;  // midnight of the first day: entry 0 of the one
-  QuoteIndex idx(fileno(index), index_path.c_str());
-  QuoteSource source(fileno(quote));
   QuotePicker picker(clocks);
-  RecordLookup choice = choose_quote(idx, source, picker);
-  ASSERT_EQ(choice.outcome, RecordLookup::Outcome::ready);
-  ASSERT_EQ(truncate(q.c_str(), 9 + 5000), 0);
+  LibraryEntry choice = choose_quote(files.library(), picker);
+  ASSERT_TRUE(choice.sound());
+  ASSERT_EQ(truncate(dir.path("lib.quo").c_str(), 9 + 5000), 0);
   MemoryDisplay memory({80, 25}, {1, 1}, kTerminalDefaults);
   TextConsole console(memory);
-  EXPECT_FALSE(QuoteScreen(console).show(choice.header, source, false));
+  EXPECT_FALSE(QuoteScreen(console).show(choice.header, files.library().body(), false));
   EXPECT_EQ(memory.row_glyphs(24), std::string(80, '\xDC'));
   EXPECT_EQ(memory.row_glyphs(25).substr(44), kCredit + "     ");
-  std::fclose(quote);
-  std::fclose(index);
   RunOptions options;
   options.quote_path = "lib.quo";
   options.index_path = "lib.idx";

@@ -50,12 +50,6 @@ TEST(HeaderParse, Table) {
   }
 }
 
-TEST(HeaderParse, AFieldWithNoDigitKeepsItsValue) {
-  HeaderParse p = parse_header("9 x     ", QuoteHeader{111, 222});
-  EXPECT_EQ(p.numbers, 1);
-  EXPECT_EQ(p.header, (QuoteHeader{9, 222}));
-}
-
 TEST(HeaderFormat, FitsInEightBytesOrNot) {
   EXPECT_EQ(format_header_text(17, 250), "17 250  ");
   EXPECT_EQ(format_header_text(99, 32767), "99 32767");
@@ -92,7 +86,9 @@ class LibraryFiles : public ::testing::Test {
 
 TEST_F(LibraryFiles, EntryCountAndOffsets) {
   std::string path = write("ten.idx", "\x10\x00\x00\x00\xFF\xFF\xFF\xFF\x01\x02"s);
-  QuoteIndex index(fileno(open(path)), path.c_str());
+  LibraryFile file;
+  ASSERT_EQ(open_library_file(path.c_str(), SizeFrom::path, file), 0);
+  QuoteIndex index(file);
   EXPECT_EQ(index.entry_count(), 2);  // the last 2 bytes are no entry
   bool whole = false;
   ASSERT_TRUE(index.seek_entry(0));
@@ -106,6 +102,15 @@ TEST_F(LibraryFiles, EntryCountAndOffsets) {
   // 4k is formed modulo 65,536: entry 16,384 is entry 0 again.
   ASSERT_TRUE(index.seek_entry(16384));
   EXPECT_EQ(index.read_offset(whole), 16);
+  // Read ahead, the entries come from memory alike.
+  uint8_t room[8];
+  ASSERT_TRUE(index.read_ahead(room));
+  ASSERT_TRUE(index.seek_entry(1));
+  EXPECT_EQ(index.read_offset(whole), -1);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(index.read_offset(whole), 0x0201);
+  EXPECT_FALSE(whole);
+  close(file.fd);
 }
 
 TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
@@ -118,18 +123,20 @@ TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_EQ(ftruncate(fileno(f), c.size), 0);
     std::fclose(f);
-    QuoteIndex index(-1, path.c_str());
-    EXPECT_EQ(index.entry_count(), c.count) << c.size;
+    LibraryFile file;
+    ASSERT_EQ(open_library_file(path.c_str(), SizeFrom::path, file), 0);
+    EXPECT_EQ(QuoteIndex(file).entry_count(), c.count) << c.size;
+    close(file.fd);
   }
-  QuoteIndex missing(-1, dir_.path("missing.idx").c_str());
-  EXPECT_EQ(missing.file_size(), -1);
-  EXPECT_EQ(missing.entry_count(), 0);
+  // A size that cannot be learned counts no entry.
+  EXPECT_EQ(QuoteIndex(LibraryFile{}).entry_count(), 0);
 }
 
 TEST_F(LibraryFiles, HeaderAndBody) {
   // Some bytes between records are never read; the record starts at offset 3.
   std::string path = write("one.quo", "xyz" + scrambled("  17 3  \nab\xFF") + "tail");
-  QuoteSource source(fileno(open(path)));
+  OpenedLibrary files(path, "");
+  QuoteSource& source = files.source();
   ASSERT_TRUE(source.seek_record(3));
   HeaderRead read = source.read_header();
   EXPECT_EQ(read.damage, LibraryDamage::none);
@@ -166,10 +173,9 @@ TEST_F(LibraryFiles, RecordDamage) {
   };
   for (const DamageCase& c : cases) {
     std::string path = write("damaged.quo", c.file);
-    QuoteSource source(fileno(open(path)));
-    ASSERT_TRUE(source.seek_record(c.offset));
-    HeaderRead read = source.read_header();
-    EXPECT_EQ(check_record(c.offset, read, source.file_size()), c.damage) << c.name;
+    dir_.write("damaged.idx", offsets({static_cast<uint32_t>(c.offset)}));
+    OpenedLibrary files(path, dir_.path("damaged.idx"));
+    EXPECT_EQ(files.library().entry(0).damage, c.damage) << c.name;
   }
 }
 

@@ -546,13 +546,12 @@ TEST(QuotePicture, BandIsWholeUnderGnuScreen) {
 TEST(QuotePicture, BodyThatEndsEarlyStillClosesTheFrame) {
   TempDir dir;
   dir.write("short.quo", record("1 40    ", "cut"));
-  std::FILE* file = std::fopen(dir.path("short.quo").c_str(), "rb");
-  QuoteSource source(fileno(file));
+  OpenedLibrary files(dir.path("short.quo"), "");
+  QuoteSource& source = files.source();
   HeaderRead read = source.read_header();
   MemoryDisplay memory({80, 25}, {1, 1}, kTerminalDefaults);
   TextConsole console(memory);
   EXPECT_FALSE(QuoteScreen(console).show(read.header, source, false));
-  std::fclose(file);
   EXPECT_EQ(memory.row_glyphs(4), " cut" + std::string(76, ' '));
   EXPECT_EQ(memory.row_glyphs(5), std::string(80, '\xDC'));
   EXPECT_EQ(memory.cursor(), (CellPosition{76, 6}));
@@ -636,23 +635,17 @@ TEST(QuoteChoiceByClock, EveryEntryOfASmallLibraryIsReached) {
   }
   dir.write("lib.quo", quote);
   dir.write("lib.idx", index);
-  std::FILE* q = std::fopen(dir.path("lib.quo").c_str(), "rb");
-  std::FILE* i = std::fopen(dir.path("lib.idx").c_str(), "rb");
-  const std::string index_path = dir.path("lib.idx");
+  OpenedLibrary files(dir.path("lib.quo"), dir.path("lib.idx"));
   std::set<int> numbers;
   for (int32_t seconds = 1767268800; seconds < 1767268800 + 200; ++seconds) {
     FixedClocks clocks(seconds);
     QuotePicker picker(clocks);
-    QuoteIndex idx(fileno(i), index_path.c_str());
-    QuoteSource source(fileno(q));
-    RecordLookup choice = choose_quote(idx, source, picker);
-    ASSERT_EQ(choice.outcome, RecordLookup::Outcome::ready);
+    LibraryEntry choice = choose_quote(files.library(), picker);
+    ASSERT_EQ(choice.outcome, LibraryEntry::Outcome::sound);
     EXPECT_EQ(choice.header.number, entry_for_seed(seconds, 7) + 1);
     numbers.insert(choice.header.number);
   }
   EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
-  std::fclose(q);
-  std::fclose(i);
 }
 
 // With the clocks frozen, runs agree, and choose the entry the seed gives.

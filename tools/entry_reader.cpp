@@ -1,72 +1,60 @@
 #include "tools/entry_reader.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "library/library_format.h"
-#include "library/record_lookup.h"
-
-OpenLibrary::~OpenLibrary() {
-  if (quote_ >= 0) close(quote_);
-  if (index_ >= 0) close(index_);
-}
 
 namespace {
 
-// Opened without waiting (a FIFO with no writer would hang the open), and only when it
-// is a regular file: a FIFO, a device or a directory has no library to read.
-int open_library_file(const char* path, int& error) {
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    close(fd);
-    return -1;
-  }
-  return fd;
+constexpr size_t kBufferBytes = 1 << 20;
+
+// A FIFO, a device or a directory has no library to read.
+int open_regular_file(const char* path, SizeFrom size_from, LibraryFile& file) {
+  if (const int error = open_library_file(path, size_from, file); error != 0) return error;
+  if (file.regular) return 0;
+  close(file.fd);
+  file = {};
+  return EINVAL;
 }
 
 }  // namespace
 
+OpenLibrary::~OpenLibrary() {
+  if (quote_.fd >= 0) close(quote_.fd);
+  if (index_.fd >= 0) close(index_.fd);
+}
+
 bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE* errors) {
-  int error = 0;
-  quote_ = open_library_file(quote_path, error);
-  if (quote_ >= 0) index_ = open_library_file(index_path, error);
-  if (index_ >= 0) return true;
-  std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote_ < 0 ? quote_path : index_path,
-               error == EINVAL ? "not a regular file" : std::strerror(error));
-  return false;
-}
-
-RecordInspection inspect_entry(QuoteIndex& index, QuoteSource& source, int16_t entry, int64_t quote_size) {
-  RecordInspection r;
-  const RecordLookup lookup = look_up_record(index, source, entry, -1, quote_size, false);
-  r.offset = lookup.offset;
-  r.header = lookup.header;
-  r.damage = lookup.damage;
-  r.index_seek_failed = lookup.outcome == RecordLookup::Outcome::index_seek_failed;
-  r.quote_seek_failed = lookup.outcome == RecordLookup::Outcome::quote_seek_failed;
-  if (lookup.outcome != RecordLookup::Outcome::ready) return r;
-  for (int i = 0; i < r.header.length; ++i) {
-    const int b = source.next_body_byte();
-    if (b < 0) {
-      r.damage = LibraryDamage::body_ended_early;
-      return r;
-    }
-    r.body += static_cast<char>(b);
+  int error = open_regular_file(quote_path, SizeFrom::open_file, quote_);
+  if (error == 0) error = open_regular_file(index_path, SizeFrom::path, index_);
+  if (error != 0) {
+    std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote_.fd < 0 ? quote_path : index_path,
+                 error == EINVAL ? "not a regular file" : std::strerror(error));
+    return false;
   }
-  return r;
+  buffer_.resize(kBufferBytes);
+  library_ = std::make_unique<QuoteLibrary>(quote_, index_, buffer_);
+  index_bytes_.resize(static_cast<size_t>(library_->usable_entries()) * kIndexEntryBytes);
+  if (!library_->read_index_ahead(index_bytes_)) {
+    std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", index_path, std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
-int usable_entries(int64_t index_size) {
-  return static_cast<int>(std::min<int64_t>(index_size / kIndexEntryBytes, kMaxEntries));
+LibraryEntry OpenLibrary::entry(int k, std::string& body) {
+  body.clear();
+  LibraryEntry e = library_->entry(static_cast<int16_t>(k));
+  if (!e.sound() || e.header.length <= 0) return e;
+  body.resize(static_cast<size_t>(e.header.length));
+  const size_t read = library_->body().read_body({reinterpret_cast<uint8_t*>(body.data()), body.size()});
+  if (read < body.size()) {
+    body.clear();
+    e.outcome = LibraryEntry::Outcome::damaged;
+    e.damage = LibraryDamage::body_ended_early;
+  }
+  return e;
 }

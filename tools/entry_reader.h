@@ -2,14 +2,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "library/library_damage.h"
-#include "library/quote_header.h"
-#include "library/quote_index.h"
-#include "library/quote_source.h"
+#include "library/quote_library.h"
 
-// Both files of a library, open for reading while the object lives.
+// A library opened for the toolkit's commands: both files open (regular files only),
+// the index read at once and the quote file through a buffer of a megabyte, so that a
+// walk over every entry takes a few system calls.
 class OpenLibrary {
  public:
   OpenLibrary() = default;
@@ -20,25 +22,16 @@ class OpenLibrary {
   // Opens the quote file, then the index file; on failure names the file and the
   // reason on errors.
   bool open(const char* quote_path, const char* index_path, std::FILE* errors);
-  int quote() const { return quote_; }
-  int index() const { return index_; }
+  QuoteLibrary& library() { return *library_; }
+
+  // Entry k (from 0) followed to its record, and its body descrambled into body when
+  // it is sound; a body that the quote file cuts short is damage.
+  LibraryEntry entry(int k, std::string& body);
 
  private:
-  int quote_ = -1;
-  int index_ = -1;
+  LibraryFile quote_;
+  LibraryFile index_;
+  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> index_bytes_;
+  std::unique_ptr<QuoteLibrary> library_;
 };
-
-// One index entry followed to its record, with the damage the readers find on the way.
-struct RecordInspection {
-  int32_t offset = 0;
-  QuoteHeader header;
-  LibraryDamage damage = LibraryDamage::none;
-  bool index_seek_failed = false;
-  bool quote_seek_failed = false;
-  std::string body;  // the descrambled body, when the record is sound
-};
-
-RecordInspection inspect_entry(QuoteIndex& index, QuoteSource& source, int16_t entry, int64_t quote_size);
-
-// The number of entries to follow: the whole entries in the index, at most 16,384.
-int usable_entries(int64_t index_size);

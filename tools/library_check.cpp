@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "library/library_format.h"
 #include "screen/quote_layout.h"
 #include "tools/band_width.h"
-#include "library/record_lookup.h"
 #include "tools/entry_reader.h"
 #include "tools/file_paths.h"
 #include "tools/folder_lock.h"
@@ -18,8 +18,7 @@
 
 namespace {
 
-void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const RecordInspection& r) {
-  std::string_view body = r.body;
+void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const LibraryEntry& r, std::string_view body) {
   int line = 1;
   size_t start = 0;
   for (;;) {
@@ -105,42 +104,49 @@ CheckVerdict check_library(const char* quote_path, const char* index_path, std::
   std::fputs(warnings.c_str(), out);
   OpenLibrary files;
   if (!files.open(quote_path, index_path, errors)) return CheckVerdict::unreadable;
-  QuoteIndex index(files.index(), index_path);
-  QuoteSource source(files.quote());
-  const int64_t index_size = index.file_size();
-  const int64_t quote_size = source.file_size();
+  QuoteLibrary& library = files.library();
+  const int64_t index_size = library.index_file().size;
+  const int64_t quote_size = library.quote_file().size;
   int damages = 0;
   auto damage = [&](const char* path, const std::string& what) {
     std::fprintf(out, "%s: %s\n", path, what.c_str());
     ++damages;
   };
 
-  if (const LibraryDamage d = index_size_damage(index_size); d != LibraryDamage::none)
+  if (const LibraryDamage d = library.size_damage(); d != LibraryDamage::none)
     damage(index_path, std::string(describe(d)));
   if (index_size % kIndexEntryBytes != 0)
     std::fprintf(out, "%s: warning: %lld bytes after the last whole entry are ignored\n", index_path,
                  static_cast<long long>(index_size % kIndexEntryBytes));
 
-  const int entries = usable_entries(index_size);
-  std::set<int32_t> records;
+  const int entries = library.usable_entries();
+  std::vector<int32_t> records;
+  std::string body;
   for (int k = 0; k < entries; ++k) {
-    RecordInspection r = inspect_entry(index, source, static_cast<int16_t>(k), quote_size);
-    const std::string where = "entry " + std::to_string(k) + " (offset " + std::to_string(r.offset) + "): ";
-    if (r.index_seek_failed) {
-      damage(index_path, "entry " + std::to_string(k) + ": cannot be positioned");
-    } else if (r.quote_seek_failed) {
-      damage(quote_path, where + "the offset cannot be positioned");
-    } else if (r.damage != LibraryDamage::none) {
-      damage(damage_is_in_index(r.damage) ? index_path : quote_path, where + std::string(describe(r.damage)));
-    } else {
-      records.insert(r.offset);
-      if (r.header.length <= 0)
-        std::fprintf(out, "%s: %swarning: the body is empty (length %d)\n", quote_path, where.c_str(),
-                     r.header.length);
-      warn_wide_lines(out, quote_path, k, r);
+    const LibraryEntry r = files.entry(k, body);
+    auto where = [&] { return "entry " + std::to_string(k) + " (offset " + std::to_string(r.offset) + "): "; };
+    switch (r.outcome) {
+      case LibraryEntry::Outcome::index_seek_failed:
+        damage(index_path, "entry " + std::to_string(k) + ": cannot be positioned");
+        break;
+      case LibraryEntry::Outcome::quote_seek_failed:
+        damage(quote_path, where() + "the offset cannot be positioned");
+        break;
+      case LibraryEntry::Outcome::damaged:
+        damage(damage_is_in_index(r.damage) ? index_path : quote_path, where() + std::string(describe(r.damage)));
+        break;
+      case LibraryEntry::Outcome::sound:
+        records.push_back(r.offset);
+        if (r.header.length <= 0)
+          std::fprintf(out, "%s: %swarning: the body is empty (length %d)\n", quote_path, where().c_str(),
+                       r.header.length);
+        warn_wide_lines(out, quote_path, k, r, body);
+        break;
     }
   }
   damages += report_stopped_builds(out, quote_path, index_path);
+  std::sort(records.begin(), records.end());
+  records.erase(std::unique(records.begin(), records.end()), records.end());
   std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quote_path, index_path,
                entries, records.size(), static_cast<long long>(quote_size), damages == 0 ? "sound" : "damaged");
   return damages == 0 ? CheckVerdict::sound : CheckVerdict::damaged;

@@ -1,51 +1,75 @@
 #include "tools/library_show.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 
+#include "screen/code_page_437.h"
+#include "screen/screen_bytes.h"
 #include "tools/entry_reader.h"
 #include "tools/text_conversion.h"
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool holds_ignoring_case(std::string_view text, std::string_view needle) {
-  return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                     [](char a, char b) { return lower(a) == lower(b); }) != text.end();
+std::string lower_case(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = lower(c);
+  return lowered;
 }
 
 }  // namespace
 
+namespace {
+
+// The body bytes that are their own text form: printable ASCII, the line feed, byte 0
+// and the bytes that act on the screen.
+constexpr std::array<bool, 256> kStandsForItself = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0x20; b < 0x7F; ++b) table[static_cast<size_t>(b)] = true;
+  for (uint8_t b : {uint8_t{0}, kBell, kBackspace, kTab, kLineFeed, kCarriageReturn}) table[b] = true;
+  return table;
+}();
+
+}  // namespace
+
+// Runs of bytes that stand for themselves are copied whole; the rest take the UTF-8 of
+// their glyph.
+void append_body_text(std::string& text, std::string_view body) {
+  const std::array<GlyphForm, 256>& forms = code_page_437_forms(TerminalCharset::utf8);
+  text.reserve(text.size() + body.size());
+  for (size_t at = 0; at < body.size();) {
+    size_t end = at;
+    while (end < body.size() && kStandsForItself[static_cast<uint8_t>(body[end])]) ++end;
+    text.append(body.data() + at, end - at);
+    if (end == body.size()) break;
+    text += forms[static_cast<uint8_t>(body[end])].view();
+    at = end + 1;
+  }
+}
+
 std::string body_text(std::string_view body) {
   std::string text;
-  for (char b : body) {
-    if (b == '\n') {
-      text += '\n';
-    } else {
-      append_text_form(text, static_cast<uint8_t>(b));
-    }
-  }
+  append_body_text(text, body);
   return text;
 }
 
 ShowVerdict show_entry(const char* quote_path, const char* index_path, int n, std::FILE* out, std::FILE* errors) {
   OpenLibrary files;
   if (!files.open(quote_path, index_path, errors)) return ShowVerdict::unreadable;
-  QuoteIndex index(files.index(), index_path);
-  QuoteSource source(files.quote());
-  const int entries = usable_entries(index.file_size());
+  const int entries = files.library().usable_entries();
   if (n < 1 || n > entries) {
     std::fprintf(errors, "veltis21-lib: there is no entry %d: %s holds %d\n", n, index_path, entries);
     return ShowVerdict::not_found;
   }
-  RecordInspection r = inspect_entry(index, source, static_cast<int16_t>(n - 1), source.file_size());
-  if (r.index_seek_failed || r.quote_seek_failed || r.damage != LibraryDamage::none) {
+  std::string body;
+  const LibraryEntry r = files.entry(n - 1, body);
+  if (!r.sound()) {
     std::fprintf(errors, "veltis21-lib: entry %d (offset %d) is damaged\n", n, r.offset);
     return ShowVerdict::damaged;
   }
   // The body may hold byte 0, which stands for U+0000.
-  const std::string text = body_text(r.body);
+  const std::string text = body_text(body);
   std::fprintf(out, "entry %d, quote # %d\n", n, r.header.number);
   std::fwrite(text.data(), 1, text.size(), out);
   std::fputc('\n', out);
@@ -56,16 +80,15 @@ ShowVerdict find_entries(const char* quote_path, const char* index_path, std::st
                          std::FILE* out, std::FILE* errors) {
   OpenLibrary files;
   if (!files.open(quote_path, index_path, errors)) return ShowVerdict::unreadable;
-  QuoteIndex index(files.index(), index_path);
-  QuoteSource source(files.quote());
-  const int64_t quote_size = source.file_size();
-  const int entries = usable_entries(index.file_size());
   bool found = false;
-  for (int k = 0; k < entries; ++k) {
-    RecordInspection r = inspect_entry(index, source, static_cast<int16_t>(k), quote_size);
-    if (r.index_seek_failed || r.quote_seek_failed || r.damage != LibraryDamage::none) continue;
-    const std::string text = body_text(r.body);
-    if (!holds_ignoring_case(text, needle)) continue;
+  const std::string wanted = lower_case(needle);
+  std::string body, text;
+  for (int k = 0; k < files.library().usable_entries(); ++k) {
+    const LibraryEntry r = files.entry(k, body);
+    if (!r.sound()) continue;
+    text.clear();
+    append_body_text(text, body);
+    if (lower_case(text).find(wanted) == std::string::npos) continue;
     const std::string_view first_line = std::string_view(text).substr(0, text.find('\n'));
     std::fprintf(out, "%d: quote # %d: ", k + 1, r.header.number);
     std::fwrite(first_line.data(), 1, first_line.size(), out);

@@ -6,6 +6,7 @@
 
 // A body's text form: UTF-8, with its line feeds.
 std::string body_text(std::string_view body);
+void append_body_text(std::string& text, std::string_view body);
 
 enum class ShowVerdict { shown, not_found, damaged, unreadable };
 

@@ -358,6 +358,9 @@ int run_dump(const std::vector<std::string_view>& words) {
 
 int main(int argc, char** argv) {
   std::set_new_handler(out_of_memory);
+  // A dump of a whole library goes out in large writes.
+  static char output_buffer[1 << 16];
+  std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   if (argc < 2) return usage_error("no command given");
   const std::string_view command = argv[1];
   const std::vector<std::string_view> words(argv + 2, argv + argc);

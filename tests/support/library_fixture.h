@@ -1,11 +1,18 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "library/library_file.h"
 #include "library/library_format.h"
+#include "library/quote_library.h"
 #include "tests/support/temp_dir.h"
 
 inline std::string scrambled(std::string_view plain) {
@@ -41,3 +48,31 @@ inline void write_single_record_library(const TempDir& dir, std::string_view bod
   dir.write(quote, record(header, body));
   dir.write(index, offsets({0}));
 }
+
+// A library's files opened as the program opens them, read through a buffer of its
+// own, closed at the end. A file that cannot be opened fails the test.
+class OpenedLibrary {
+ public:
+  OpenedLibrary(const std::string& quote_path, const std::string& index_path) {
+    const int quote_error = open_library_file(quote_path.c_str(), SizeFrom::open_file, quote_);
+    EXPECT_EQ(quote_error, 0) << quote_path;
+    const int index_error = index_path.empty() ? 0 : open_library_file(index_path.c_str(), SizeFrom::path, index_);
+    EXPECT_EQ(index_error, 0) << index_path;
+    library_.emplace(quote_, index_, buffer_);
+  }
+  ~OpenedLibrary() {
+    if (quote_.fd >= 0) close(quote_.fd);
+    if (index_.fd >= 0) close(index_.fd);
+  }
+  OpenedLibrary(const OpenedLibrary&) = delete;
+  OpenedLibrary& operator=(const OpenedLibrary&) = delete;
+
+  QuoteLibrary& library() { return *library_; }
+  // The quote file alone, for reading a record at an offset.
+  QuoteSource& source() { return library_->body(); }
+
+ private:
+  LibraryFile quote_, index_;
+  std::array<uint8_t, 4096> buffer_{};
+  std::optional<QuoteLibrary> library_;
+};

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "library/quote_source.h"
+#include "tests/support/library_fixture.h"
 #include "screen/code_page_437.h"
 #include "screen/quote_layout.h"
 #include "screen/quote_screen.h"
@@ -44,9 +45,8 @@ class WindowView final : public Display {
 }  // namespace
 
 void draw_expected_run(MemoryDisplay& memory, const std::string& quote_path, bool show_number, int32_t offset) {
-  std::FILE* file = std::fopen(quote_path.c_str(), "rb");
-  ASSERT_NE(file, nullptr) << quote_path;
-  QuoteSource source(fileno(file));
+  OpenedLibrary files(quote_path, "");
+  QuoteSource& source = files.source();
   const bool positioned = source.seek_record(offset);
   const QuoteHeader header = source.read_header().header;
   // The lines above the band go where the terminal's cursor stands and wrap at its edge.
@@ -55,7 +55,6 @@ void draw_expected_run(MemoryDisplay& memory, const std::string& quote_path, boo
   WindowView window(memory, std::min(memory.size().columns, kBandColumns));
   TextConsole band(window);
   QuoteScreen(band).draw_band(header, source);
-  std::fclose(file);
   ASSERT_TRUE(positioned);
   CellPosition c = memory.cursor();
   if (c.row == memory.size().rows) {
