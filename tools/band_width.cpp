@@ -2,30 +2,45 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "screen/quote_layout.h"
 #include "screen/screen_bytes.h"
 
-// The cursor's column less one is how far the line has reached. Most lines hold no byte
-// that moves the cursor otherwise than one on: their reach is their length.
+// The cursor's column less one is how far the line has reached. Runs of bytes that
+// move the cursor one on are measured whole.
 LineReach measure_line(std::string_view line, bool first_row) {
   LineReach reach;
-  int column = 1 + (first_row ? kFirstRowIndent : 0);
-  if (std::none_of(line.begin(), line.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20; })) {
-    const int64_t end = column - 1 + static_cast<int64_t>(line.size());
-    reach.columns = static_cast<int>(std::min<int64_t>(end, INT32_MAX));
-    reach.fits = end <= kBandColumns;
-    if (!reach.fits) reach.first_over = static_cast<size_t>(kBandColumns - (column - 1));
-    return reach;
-  }
-  reach.columns = column - 1;
-  for (size_t i = 0; i < line.size(); ++i) {
-    column = band_column_after(column, static_cast<uint8_t>(line[i]));
+  int64_t column = 1 + (first_row ? kFirstRowIndent : 0);
+  int64_t widest = column - 1;
+  for (size_t i = 0; i < line.size();) {
+    size_t run = i;
+    // 8 bytes at a time: whether any of them is below 0x20.
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    for (uint64_t w; run + 8 <= line.size(); run += 8) {
+      std::memcpy(&w, line.data() + run, 8);
+      if (((w - 0x20 * kOnes) & ~w & kHighs) != 0) break;
+    }
+    while (run < line.size() && static_cast<uint8_t>(line[run]) >= 0x20) ++run;
+    if (run > i) {
+      if (reach.fits && column - 1 + static_cast<int64_t>(run - i) > kBandColumns) {
+        reach.fits = false;
+        reach.first_over = i + static_cast<size_t>(kBandColumns - (column - 1));
+      }
+      column += static_cast<int64_t>(run - i);
+      widest = std::max(widest, column - 1);
+      i = run;
+      if (i == line.size()) break;
+    }
+    column = band_column_after(static_cast<int>(std::min<int64_t>(column, INT32_MAX - kTabSpaces)),
+                               static_cast<uint8_t>(line[i]));
     if (column - 1 > kBandColumns && reach.fits) {
       reach.fits = false;
       reach.first_over = i;
     }
-    reach.columns = std::max(reach.columns, column - 1);
+    widest = std::max(widest, column - 1);
+    ++i;
   }
+  reach.columns = static_cast<int>(std::min<int64_t>(widest, INT32_MAX));
   return reach;
 }

@@ -1,6 +1,7 @@
 #include "tools/library_build.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -132,6 +133,7 @@ class Converter {
  private:
   void add_line(int input, int number, std::string_view line);
   void convert_characters(std::string_view line, BuildProblem where, std::string& out, std::vector<int>* columns);
+  void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
   void add_problem(const BuildProblem& problem);
   void end_quotation();
 
@@ -171,10 +173,82 @@ size_t printable_run(std::string_view line, size_t at) {
   return end;
 }
 
-// Appends the line in code page 437 to out. When columns is given, it also gets the
-// text column each byte came from: only wanted when a problem must be placed.
+// The bytes below 0x80 that are their own body byte: printable ASCII, byte 0, and the
+// controls that act on the screen (the tab too, where it is not laid out at stops).
+constexpr std::array<bool, 128> kStoredAsThemselves = [] {
+  std::array<bool, 128> table{};
+  for (int b = 0x20; b < 0x7F; ++b) table[static_cast<size_t>(b)] = true;
+  for (uint8_t b : {uint8_t{0}, kBell, kBackspace, kTab, kCarriageReturn}) table[b] = true;
+  return table;
+}();
+
+size_t stored_run(std::string_view line, size_t at) {
+  size_t end = printable_run(line, at);
+  while (end < line.size() && static_cast<uint8_t>(line[end]) < 0x80 && kStoredAsThemselves[static_cast<uint8_t>(line[end])]) {
+    end = printable_run(line, end + 1);
+  }
+  return end;
+}
+
+// The text column of the character at byte at, with tab stops every 8 columns, worked
+// out from where it was last asked: a line's problems are placed in one pass over it.
+struct TextColumn {
+  size_t at = 0;
+  int column = 1;
+
+  int of(std::string_view line, size_t target) {
+    while (at < target) {
+      const uint8_t b = static_cast<uint8_t>(line[at]);
+      if (b < 0x80) {
+        column = text_column_after(column, b);
+        ++at;
+      } else {
+        ++column;  // a glyph, or the "?" in its place
+        at += static_cast<size_t>(std::max(decode_utf8(line, at).length, 1));
+      }
+    }
+    return column;
+  }
+};
+
+// Appends the line in code page 437 to out. Runs of bytes that are their own body byte
+// are copied whole, and a character's column is worked out only when a problem must be
+// placed.
+void Converter::convert_stored_runs(std::string_view line, BuildProblem where, std::string& out) {
+  TextColumn column;
+  for (size_t at = 0; at < line.size();) {
+    const size_t run = stored_run(line, at);
+    out.append(line.data() + at, run - at);
+    at = run;
+    if (at == line.size()) break;
+    const DecodedCharacter d = decode_utf8(line, at);
+    CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
+    if (conversion.fate != CharacterFate::stored) {
+      if (options_.replace) {
+        ++result_.replaced;
+      } else {
+        BuildProblem p = where;
+        p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
+        p.column = column.of(line, at);
+        p.character = d.code_point;
+        add_problem(p);
+      }
+      conversion.byte = '?';
+    }
+    out += static_cast<char>(conversion.byte);
+    at += static_cast<size_t>(std::max(d.length, 1));
+  }
+}
+
+// Appends the line in code page 437 to out, tabs laid out at their stops where asked.
+// When columns is given, it also gets the text column each byte came from: only wanted
+// when a problem must be placed.
 void Converter::convert_characters(std::string_view line, BuildProblem where, std::string& out,
                                    std::vector<int>* columns) {
+  if (columns == nullptr && !options_.expand_tabs) {
+    convert_stored_runs(line, where, out);
+    return;
+  }
   int column = 1;
   for (size_t at = 0; at < line.size();) {
     // Printable ASCII stands for itself, one column a character.

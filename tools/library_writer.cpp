@@ -22,9 +22,9 @@ namespace {
 
 void append_scrambled(std::string& out, std::string_view plain) {
   const size_t at = out.size();
-  out.resize(at + plain.size());
-  char* to = out.data() + at;
-  for (char c : plain) *to++ = static_cast<char>(scramble(static_cast<uint8_t>(c)));
+  out.append(plain);
+  char* const end = out.data() + out.size();
+  for (char* c = out.data() + at; c != end; ++c) *c = static_cast<char>(scramble(static_cast<uint8_t>(*c)));
 }
 
 void append_offset(std::string& index, int32_t offset) {

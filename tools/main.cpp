@@ -263,6 +263,10 @@ int run_build(const std::vector<std::string_view>& words) {
   }
   const std::string all = paths.size() == 1 ? shown_name(paths[0]) : std::to_string(paths.size()) + " texts";
   BuildResult result = convert_quotations(texts, options);
+  // What is stored lies in result now: the texts' memory goes before the library's
+  // image is made.
+  texts.clear();
+  for (InputText& input : inputs) std::string().swap(input.bytes);
   print_problems(inputs, result.problems, "");
   print_problems(inputs, result.skipped, "quotation left out: ");
   if (!result.skipped.empty())
