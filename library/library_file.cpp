@@ -15,6 +15,6 @@ int open_library_file(const char* path, SizeFrom size_from, LibraryFile& file) {
     close(fd);
     return error;
   }
-  file = {fd, static_cast<int64_t>(info.st_size), S_ISREG(info.st_mode)};
+  file = {fd, info.st_size, S_ISREG(info.st_mode)};
   return 0;
 }

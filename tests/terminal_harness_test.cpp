@@ -21,7 +21,8 @@ namespace {
 std::string hex_of(const std::string& bytes) {
   std::string hex;
   char two[3];
-  for (unsigned char b : bytes) {
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
     std::snprintf(two, sizeof two, "%02X", b);
     hex += two;
   }

@@ -145,7 +145,7 @@ TEST(ToolkitFiles, ConcurrentBuildsToOneTarget) {
     std::vector<ProcessResult> results(kBuilders);
     std::vector<std::thread> builders;
     for (int b = 0; b < kBuilders; ++b)
-      builders.emplace_back([&, b] { results[static_cast<size_t>(b)] = toolkit({"build", inputs[b], quo, idx}); });
+      builders.emplace_back([&, b] { results[static_cast<size_t>(b)] = toolkit({"build", inputs[static_cast<size_t>(b)], quo, idx}); });
     for (std::thread& t : builders) t.join();
     for (const ProcessResult& r : results) EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(toolkit({"check", quo, idx}).status, 0) << "round " << round;

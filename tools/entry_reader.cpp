@@ -1,5 +1,6 @@
 #include "tools/entry_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kBufferBytes = 1 << 20;
+constexpr int64_t kBufferBytes = 1 << 20;
 
 // A FIFO, a device or a directory has no library to read.
 int open_regular_file(const char* path, SizeFrom size_from, LibraryFile& file) {
@@ -35,7 +36,8 @@ bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE
                  error == EINVAL ? "not a regular file" : std::strerror(error));
     return false;
   }
-  buffer_.resize(kBufferBytes);
+  // As large as the quote file, up to a megabyte.
+  buffer_.resize(static_cast<size_t>(std::clamp<int64_t>(quote_.size, 4096, kBufferBytes)));
   library_ = std::make_unique<QuoteLibrary>(quote_, index_, buffer_);
   index_bytes_.resize(static_cast<size_t>(library_->usable_entries()) * kIndexEntryBytes);
   if (!library_->read_index_ahead(index_bytes_)) {

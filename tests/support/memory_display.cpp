@@ -8,11 +8,11 @@ MemoryDisplay::MemoryDisplay(ScreenSize size, CellPosition cursor, TextAttribute
       cells_(static_cast<size_t>(size.columns) * static_cast<size_t>(size.rows), Cell{' ', fill}) {}
 
 const Cell& MemoryDisplay::cell(CellPosition p) const {
-  return cells_[static_cast<size_t>(p.row - 1) * size_.columns + (p.column - 1)];
+  return cells_[static_cast<size_t>((p.row - 1) * size_.columns + (p.column - 1))];
 }
 
 Cell& MemoryDisplay::cell(CellPosition p) {
-  return cells_[static_cast<size_t>(p.row - 1) * size_.columns + (p.column - 1)];
+  return cells_[static_cast<size_t>((p.row - 1) * size_.columns + (p.column - 1))];
 }
 
 TextAttribute MemoryDisplay::attribute_at(CellPosition position) const {
