@@ -4,9 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-// Writes all count bytes to fd, waiting for a descriptor left non-blocking to take more;
-// false when a write fails.
-bool write_all(int fd, const char* bytes, size_t count);
+#include "base/write_all.h"
 
 // Standard output, buffered so that a whole run goes out in as few writes as possible.
 // The terminal display and the program's own messages share it, so the screen shows

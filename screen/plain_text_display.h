@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/code_page_437.h"
+#include "base/code_page_437.h"
 #include "screen/display.h"
 #include "screen/output_buffer.h"
 

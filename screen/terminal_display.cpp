@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "screen/code_page_437.h"
+#include "base/code_page_437.h"
 #include "screen/terminal_restore.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "screen/code_page_437.h"
+#include "base/code_page_437.h"
 #include "screen/display.h"
 #include "screen/output_buffer.h"
 

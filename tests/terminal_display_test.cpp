@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/display_setup.h"
-#include "screen/code_page_437.h"
+#include "base/code_page_437.h"
 #include "screen/terminal_display.h"
 #include "screen/text_console.h"
 #include "tests/support/console_script.h"

@@ -12,7 +12,7 @@
 #include "tools/band_width.h"
 #include "tools/header_numbering.h"
 #include "tools/text_conversion.h"
-#include "tools/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

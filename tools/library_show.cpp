@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "screen/code_page_437.h"
+#include "base/code_page_437.h"
 #include "screen/screen_bytes.h"
 #include "tools/entry_reader.h"
 #include "tools/text_conversion.h"

@@ -13,7 +13,7 @@
 #include "base/ending_signals.h"
 #include "library/library_format.h"
 #include "library/quote_header.h"
-#include "screen/output_buffer.h"
+#include "base/write_all.h"
 #include "tools/file_paths.h"
 #include "tools/folder_lock.h"
 #include "tools/replacement_journal.h"

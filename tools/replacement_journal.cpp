@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "screen/output_buffer.h"
+#include "base/write_all.h"
 #include "tools/file_paths.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
-#include "screen/code_page_437.h"
+#include "base/code_page_437.h"
 #include "screen/screen_bytes.h"
-#include "tools/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include "tools/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "library/quote_source.h"
 #include "tests/support/library_fixture.h"
-#include "screen/code_page_437.h"
+#include "base/code_page_437.h"
 #include "screen/quote_layout.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"

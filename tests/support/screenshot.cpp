@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/pty_terminal.h"
-#include "tools/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 // The UTF-8 form of a code point (below U+110000) in out; returns its length, 1 to 4.
 constexpr size_t encode_utf8(char32_t c, char (&out)[4]) {
@@ -25,3 +27,16 @@ constexpr size_t encode_utf8(char32_t c, char (&out)[4]) {
   out[3] = static_cast<char>(0x80 | (c & 0x3F));
   return 4;
 }
+
+
+// One character decoded from UTF-8: its code point and how many bytes it took. An
+// invalid sequence (a stray continuation byte, an overlong form, a surrogate, a value
+// past U+10FFFF, a sequence cut short) gives valid == false and a length of 1.
+struct DecodedCharacter {
+  char32_t code_point = 0;
+  int length = 1;
+  bool valid = false;
+};
+
+DecodedCharacter decode_utf8(std::string_view text, size_t at);
+void append_utf8(std::string& out, char32_t code_point);

@@ -1,8 +1,8 @@
-#include "screen/code_page_437.h"
+#include "base/code_page_437.h"
 
 #include <array>
 
-#include "screen/utf8_encoding.h"
+#include "base/utf8.h"
 
 namespace {
 

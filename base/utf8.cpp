@@ -1,6 +1,4 @@
-#include "tools/utf8.h"
-
-#include "screen/utf8_encoding.h"
+#include "base/utf8.h"
 
 namespace {
 
