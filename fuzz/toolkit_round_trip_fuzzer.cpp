@@ -37,13 +37,13 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
     const int n = static_cast<int>(k) + 1;
     const std::string text = body_text(stored[k].body);
     const std::string shown = output_of([&](std::FILE* out) {
-      if (show_entry(quote_file.path(), index_file.path(), n, out, null_out) != ShowVerdict::shown) std::abort();
+      if (show_entry(quote_file.path(), index_file.path(), n, out, null_out) != Verdict::success) std::abort();
     });
     if (shown != "entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n")
       std::abort();
     const std::string needle = text.substr(0, std::min(text.find('\n'), size_t{6}));
     const std::string found = output_of([&](std::FILE* out) {
-      if (find_entries(quote_file.path(), index_file.path(), needle, out, null_out) != ShowVerdict::shown) std::abort();
+      if (find_entries(quote_file.path(), index_file.path(), needle, out, null_out) != Verdict::success) std::abort();
     });
     if (found.find(std::to_string(n) + ": quote # " + std::to_string(stored[k].number) + ": ") == std::string::npos)
       std::abort();
@@ -70,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quote_file.hold(image.quote_file);
   index_file.hold(image.index_file);
 
-  if (check_library(quote_file.path(), index_file.path(), null_out, null_out) != CheckVerdict::sound) std::abort();
+  if (check_library(quote_file.path(), index_file.path(), null_out, null_out) != Verdict::success) std::abort();
 
   check_show_and_find(quote_file, index_file, built.stored, null_out);
 
   char* dumped = nullptr;
   size_t dumped_size = 0;
   std::FILE* dump = open_memstream(&dumped, &dumped_size);
-  if (dump_library(quote_file.path(), index_file.path(), dump, null_out) != DumpVerdict::whole) std::abort();
+  if (dump_library(quote_file.path(), index_file.path(), dump, null_out) != Verdict::success) std::abort();
   std::fclose(dump);
   const BuildResult rebuilt = convert_quotations(std::string_view(dumped, dumped_size), BuildOptions{});
   std::free(dumped);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "library/library_format.h"
+#include "tools/verdict.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE
   int error = open_regular_file(quote_path, SizeFrom::open_file, quote_);
   if (error == 0) error = open_regular_file(index_path, SizeFrom::path, index_);
   if (error != 0) {
-    std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", quote_.fd < 0 ? quote_path : index_path,
+    say(errors, "%s: cannot be read: %s", quote_.fd < 0 ? quote_path : index_path,
                  error == EINVAL ? "not a regular file" : std::strerror(error));
     return false;
   }
@@ -41,7 +42,7 @@ bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE
   library_ = std::make_unique<QuoteLibrary>(quote_, index_, buffer_);
   index_bytes_.resize(static_cast<size_t>(library_->usable_entries()) * kIndexEntryBytes);
   if (!library_->read_index_ahead(index_bytes_)) {
-    std::fprintf(errors, "veltis21-lib: %s: cannot be read: %s\n", index_path, std::strerror(errno));
+    say(errors, "%s: cannot be read: %s", index_path, std::strerror(errno));
     return false;
   }
   return true;

@@ -96,14 +96,14 @@ int report_stopped_builds(std::FILE* out, const char* quote_path, const char* in
 
 }  // namespace
 
-CheckVerdict check_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
+Verdict check_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
   // A build into the pair's folders that is running now is waited for.
   std::string warnings;
   FolderLocks locks(pair_folders(real_path_of(quote_path), real_path_of(index_path)), FolderLocks::Mode::shared,
                     warnings);
   std::fputs(warnings.c_str(), out);
   OpenLibrary files;
-  if (!files.open(quote_path, index_path, errors)) return CheckVerdict::unreadable;
+  if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
   QuoteLibrary& library = files.library();
   const int64_t index_size = library.index_file().size;
   const int64_t quote_size = library.quote_file().size;
@@ -149,5 +149,5 @@ CheckVerdict check_library(const char* quote_path, const char* index_path, std::
   records.erase(std::unique(records.begin(), records.end()), records.end());
   std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quote_path, index_path,
                entries, records.size(), static_cast<long long>(quote_size), damages == 0 ? "sound" : "damaged");
-  return damages == 0 ? CheckVerdict::sound : CheckVerdict::damaged;
+  return damages == 0 ? Verdict::success : Verdict::refused;
 }

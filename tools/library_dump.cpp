@@ -5,24 +5,24 @@
 #include "tools/entry_reader.h"
 #include "tools/library_show.h"
 
-DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
+Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
   OpenLibrary files;
-  if (!files.open(quote_path, index_path, errors)) return DumpVerdict::unreadable;
+  if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
   QuoteLibrary& library = files.library();
   // An index with no whole entry, or too many, is damage here as it is to check; of
   // too many, the first 16,384 are still dumped.
   const LibraryDamage size_damage = library.size_damage();
   if (size_damage != LibraryDamage::none) {
-    std::fprintf(errors, "veltis21-lib: %s: %.*s\n", index_path, static_cast<int>(describe(size_damage).size()),
+    say(errors, "%s: %.*s", index_path, static_cast<int>(describe(size_damage).size()),
                  describe(size_damage).data());
-    if (size_damage != LibraryDamage::index_too_large) return DumpVerdict::damaged;
+    if (size_damage != LibraryDamage::index_too_large) return Verdict::refused;
   }
   bool damaged = size_damage != LibraryDamage::none;
   std::string body, text;
   for (int k = 0; k < library.usable_entries(); ++k) {
     const LibraryEntry r = files.entry(k, body);
     if (!r.sound()) {
-      std::fprintf(errors, "veltis21-lib: entry %d (offset %d) is damaged and left out\n", k, r.offset);
+      say(errors, "entry %d (offset %d) is damaged and left out", k, r.offset);
       damaged = true;
       continue;
     }
@@ -31,5 +31,5 @@ DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FI
     text += "\n%\n";
     std::fwrite(text.data(), 1, text.size(), out);
   }
-  return damaged ? DumpVerdict::damaged : DumpVerdict::whole;
+  return damaged ? Verdict::refused : Verdict::success;
 }

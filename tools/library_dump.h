@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-enum class DumpVerdict { whole, damaged, unreadable };
+#include "tools/verdict.h"
 
 // Writes the quotations to out in the text form, UTF-8, in index order, each followed
 // by a line that holds only "%". Damaged entries are named on errors and left out.
-DumpVerdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors);
+Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors);

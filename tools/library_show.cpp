@@ -54,32 +54,32 @@ std::string body_text(std::string_view body) {
   return text;
 }
 
-ShowVerdict show_entry(const char* quote_path, const char* index_path, int n, std::FILE* out, std::FILE* errors) {
+Verdict show_entry(const char* quote_path, const char* index_path, int n, std::FILE* out, std::FILE* errors) {
   OpenLibrary files;
-  if (!files.open(quote_path, index_path, errors)) return ShowVerdict::unreadable;
+  if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
   const int entries = files.library().usable_entries();
   if (n < 1 || n > entries) {
-    std::fprintf(errors, "veltis21-lib: there is no entry %d: %s holds %d\n", n, index_path, entries);
-    return ShowVerdict::not_found;
+    say(errors, "there is no entry %d: %s holds %d", n, index_path, entries);
+    return Verdict::refused;
   }
   std::string body;
   const LibraryEntry r = files.entry(n - 1, body);
   if (!r.sound()) {
-    std::fprintf(errors, "veltis21-lib: entry %d (offset %d) is damaged\n", n, r.offset);
-    return ShowVerdict::damaged;
+    say(errors, "entry %d (offset %d) is damaged", n, r.offset);
+    return Verdict::refused;
   }
   // The body may hold byte 0, which stands for U+0000.
   const std::string text = body_text(body);
   std::fprintf(out, "entry %d, quote # %d\n", n, r.header.number);
   std::fwrite(text.data(), 1, text.size(), out);
   std::fputc('\n', out);
-  return ShowVerdict::shown;
+  return Verdict::success;
 }
 
-ShowVerdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
+Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
                          std::FILE* out, std::FILE* errors) {
   OpenLibrary files;
-  if (!files.open(quote_path, index_path, errors)) return ShowVerdict::unreadable;
+  if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
   bool found = false;
   const std::string wanted = lower_case(needle);
   std::string body, text;
@@ -95,5 +95,5 @@ ShowVerdict find_entries(const char* quote_path, const char* index_path, std::st
     std::fputc('\n', out);
     found = true;
   }
-  return found ? ShowVerdict::shown : ShowVerdict::not_found;
+  return found ? Verdict::success : Verdict::refused;
 }

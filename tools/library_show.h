@@ -4,17 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "tools/verdict.h"
+
 // A body's text form: UTF-8, with its line feeds.
 std::string body_text(std::string_view body);
 void append_body_text(std::string& text, std::string_view body);
 
-enum class ShowVerdict { shown, not_found, damaged, unreadable };
-
 // Writes entry n (counted from 1 in index order) in the text form, after a line with its
 // place and its quote number.
-ShowVerdict show_entry(const char* quote_path, const char* index_path, int n, std::FILE* out, std::FILE* errors);
+Verdict show_entry(const char* quote_path, const char* index_path, int n, std::FILE* out, std::FILE* errors);
 
 // Lists, one line each, the entries whose text holds needle, ASCII letters matched
 // without regard to case: the entry's place, its quote number and its first line.
-ShowVerdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
+Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
                          std::FILE* out, std::FILE* errors);

@@ -22,12 +22,11 @@
 #include "tools/library_show.h"
 #include "tools/library_writer.h"
 #include "tools/output_paths.h"
+#include "tools/verdict.h"
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kRefused = 1;
-constexpr int kUsageOrFile = 2;
+constexpr std::string_view kBuildArguments = "QUOTES.txt... OUT.quo OUT.idx";
 
 constexpr char kHelp[] =
     "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"
@@ -92,12 +91,12 @@ constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (3 * (INT16_MAX + 1) + 
 
 // Standard output that could not be written (a full disk, a closed descriptor) is a
 // failure, whatever the command did.
-int finish(int status) {
+int finish(Verdict verdict) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "veltis21-lib: standard output cannot be written\n");
-    return kUsageOrFile;
+    say(stderr, "standard output cannot be written");
+    return static_cast<int>(Verdict::failed);
   }
-  return status;
+  return static_cast<int>(verdict);
 }
 
 // Each line of text on standard error, after the program's name.
@@ -110,9 +109,10 @@ void print_lines(std::FILE* to, std::string_view text, std::string_view prefix) 
   }
 }
 
-int usage_error(const char* message) {
-  std::fprintf(stderr, "veltis21-lib: %s\nTry 'veltis21-lib --help'.\n", message);
-  return kUsageOrFile;
+Verdict usage_error(const std::string& message) {
+  say(stderr, "%s", message.c_str());
+  std::fputs("Try 'veltis21-lib --help'.\n", stderr);
+  return Verdict::failed;
 }
 
 struct InputText {
@@ -142,40 +142,40 @@ bool read_up_to(int fd, std::string& bytes, size_t limit, bool& ended) {
 // Reads a whole text, deciding from its first 64 KiB whether it is text at all before
 // room is made for the rest, and stopping past the largest text that a library can be
 // built from. The text grows as it arrives, so a pipe reads as fast as a file. Returns
-// kSuccess, or kUsageOrFile for a file that cannot be read, or kRefused for one that is
+// success, or failed for a file that cannot be read, or refused for one that is
 // no library text, with error saying why.
-int read_text(InputText& input, std::string& error) {
+Verdict read_text(InputText& input, std::string& error) {
   const bool standard_input = input.name == "-";
   const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
-    return kUsageOrFile;
+    return Verdict::failed;
   }
   struct stat info {};
   const bool known = fstat(fd, &info) == 0;
-  int status = kSuccess;
+  Verdict status = Verdict::success;
   bool ended = false;
   constexpr size_t kJudged = 65536;
   if (known && S_ISDIR(info.st_mode)) {
     errno = EISDIR;
-    status = kUsageOrFile;
+    status = Verdict::failed;
   } else if (!read_up_to(fd, input.bytes, kJudged, ended)) {
-    status = kUsageOrFile;
+    status = Verdict::failed;
   } else if (looks_binary(input.bytes)) {
     error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written";
-    status = kRefused;
+    status = Verdict::refused;
   } else if (!ended) {
     if (known && S_ISREG(info.st_mode) && info.st_size < kMaxTextBytes)
       input.bytes.reserve(static_cast<size_t>(info.st_size) + 1);
     if (!read_up_to(fd, input.bytes, static_cast<size_t>(kMaxTextBytes) + 1, ended)) {
-      status = kUsageOrFile;
+      status = Verdict::failed;
     } else if (!ended) {
       error = shown_name(input.name) + ": longer than the largest text a library can hold (" +
               std::to_string(kMaxTextBytes) + " bytes); nothing written";
-      status = kRefused;
+      status = Verdict::refused;
     }
   }
-  if (status == kUsageOrFile) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
+  if (status == Verdict::failed) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
   if (!standard_input) close(fd);
   return status;
 }
@@ -183,16 +183,16 @@ int read_text(InputText& input, std::string& error) {
 void print_problem(const std::vector<InputText>& inputs, const BuildProblem& p, const char* prefix) {
   const std::string name = shown_name(inputs[static_cast<size_t>(p.input)].name);
   if (p.column > 0) {
-    std::fprintf(stderr, "veltis21-lib: %s:%d:%d: %s%s\n", name.c_str(), p.line, p.column, prefix, describe(p).c_str());
+    say(stderr, "%s:%d:%d: %s%s", name.c_str(), p.line, p.column, prefix, describe(p).c_str());
   } else {
-    std::fprintf(stderr, "veltis21-lib: %s:%d: %s%s\n", name.c_str(), p.line, prefix, describe(p).c_str());
+    say(stderr, "%s:%d: %s%s", name.c_str(), p.line, prefix, describe(p).c_str());
   }
 }
 
 void print_problems(const std::vector<InputText>& inputs, const ProblemList& problems, const char* prefix) {
   for (const BuildProblem& p : problems.listed()) print_problem(inputs, p, prefix);
   if (problems.size() > problems.listed().size())
-    std::fprintf(stderr, "veltis21-lib: ... and %zu more\n", problems.size() - problems.listed().size());
+    say(stderr, "... and %zu more", problems.size() - problems.listed().size());
 }
 
 const char* plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
@@ -205,21 +205,21 @@ void print_way_out(const ProblemList& problems) {
   const size_t wide = problems.count(ProblemKind::too_wide);
   const size_t headers = problems.count(ProblemKind::header_too_small);
   if (characters > 0)
-    std::fprintf(stderr, "veltis21-lib: %zu %s that cannot be shown: --replace puts \"?\" in their place\n",
-                 characters, plural(characters, "character", "characters"));
+    say(stderr, "%zu %s that cannot be shown: --replace puts \"?\" in their place", characters,
+        plural(characters, "character", "characters"));
   if (wide > 0)
-    std::fprintf(stderr,
-                 "veltis21-lib: %zu %s wider than the band: --wrap folds them at spaces; --expand-tabs lays "
-                 "tabs out at their stops; --break-words also breaks words\n",
-                 wide, plural(wide, "line", "lines"));
+    say(stderr,
+        "%zu %s wider than the band: --wrap folds them at spaces; --expand-tabs lays tabs out at their stops; "
+        "--break-words also breaks words",
+        wide, plural(wide, "line", "lines"));
   if (headers > 0)
-    std::fprintf(stderr, "veltis21-lib: %zu %s whose number and length do not fit a record header: --fit-headers "
-                 "numbers the quotations so that they fit\n",
-                 headers, plural(headers, "quotation", "quotations"));
-  std::fprintf(stderr, "veltis21-lib: --skip leaves out every quotation that cannot be stored\n");
+    say(stderr, "%zu %s whose number and length do not fit a record header: --fit-headers numbers the quotations so "
+        "that they fit",
+        headers, plural(headers, "quotation", "quotations"));
+  say(stderr, "--skip leaves out every quotation that cannot be stored");
 }
 
-int run_build(const std::vector<std::string_view>& words) {
+Verdict run_build(const std::vector<std::string_view>& words) {
   BuildOptions options;
   std::vector<std::string> paths;
   for (std::string_view w : words) {
@@ -236,27 +236,27 @@ int run_build(const std::vector<std::string_view>& words) {
     } else if (w == "-f" || w == "--fit-headers") {
       options.fit_headers = true;
     } else if (w.size() > 1 && w[0] == '-') {
-      return usage_error(("unknown option for build: " + std::string(w)).c_str());
+      return usage_error("unknown option for build: " + std::string(w));
     } else {
       paths.emplace_back(w);
     }
   }
-  if (paths.size() < 3) return usage_error("build needs QUOTES.txt... OUT.quo OUT.idx");
+  if (paths.size() < 3) return usage_error("build needs " + std::string(kBuildArguments));
   const std::string quote_path = paths[paths.size() - 2], index_path = paths.back();
   paths.resize(paths.size() - 2);
   if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once");
   const std::string conflict = output_conflict(paths, quote_path, index_path);
   if (!conflict.empty()) {
-    std::fprintf(stderr, "veltis21-lib: %s\n", conflict.c_str());
-    return kUsageOrFile;
+    say(stderr, "%s", conflict.c_str());
+    return Verdict::failed;
   }
   std::vector<InputText> inputs(paths.size());
   std::vector<std::string_view> texts;
   for (size_t i = 0; i < paths.size(); ++i) {
     inputs[i].name = paths[i];
     std::string error;
-    if (const int status = read_text(inputs[i], error); status != kSuccess) {
-      std::fprintf(stderr, "veltis21-lib: %s\n", error.c_str());
+    if (const Verdict status = read_text(inputs[i], error); status != Verdict::success) {
+      say(stderr, "%s", error.c_str());
       return status;
     }
     texts.emplace_back(inputs[i].bytes);
@@ -270,82 +270,88 @@ int run_build(const std::vector<std::string_view>& words) {
   print_problems(inputs, result.problems, "");
   print_problems(inputs, result.skipped, "quotation left out: ");
   if (!result.skipped.empty())
-    std::fprintf(stderr, "veltis21-lib: %s: %zu %s left out\n", all.c_str(), result.skipped.size(),
+    say(stderr, "%s: %zu %s left out", all.c_str(), result.skipped.size(),
                  plural(result.skipped.size(), "quotation", "quotations"));
   if (result.replaced > 0)
-    std::fprintf(stderr, "veltis21-lib: %s: %d %s replaced with ?\n", all.c_str(), result.replaced,
+    say(stderr, "%s: %d %s replaced with ?", all.c_str(), result.replaced,
                  result.replaced == 1 ? "character" : "characters");
   if (result.folded_lines > 0)
-    std::fprintf(stderr, "veltis21-lib: %s: %d %s folded in %d %s\n", all.c_str(), result.folded_lines,
+    say(stderr, "%s: %d %s folded in %d %s", all.c_str(), result.folded_lines,
                  result.folded_lines == 1 ? "line" : "lines", result.folded_quotations,
                  result.folded_quotations == 1 ? "quotation" : "quotations");
   if (result.renumbered > 0)
-    std::fprintf(stderr, "veltis21-lib: %s: %d %s numbered ahead of their place so that their headers fit\n",
+    say(stderr, "%s: %d %s numbered ahead of their place so that their headers fit",
                  all.c_str(), result.renumbered, result.renumbered == 1 ? "quotation" : "quotations");
   if (!result.problems.empty()) {
-    std::fprintf(stderr, "veltis21-lib: %s: %zu %s; nothing written\n", all.c_str(), result.problems.size(),
+    say(stderr, "%s: %zu %s; nothing written", all.c_str(), result.problems.size(),
                  plural(result.problems.size(), "problem", "problems"));
     print_way_out(result.problems);
-    return kRefused;
+    return Verdict::refused;
   }
   if (result.stored.empty()) {
-    std::fprintf(stderr, "veltis21-lib: %s: no quotation to store; nothing written\n", all.c_str());
-    return kRefused;
+    say(stderr, "%s: no quotation to store; nothing written", all.c_str());
+    return Verdict::refused;
   }
   std::string error, notes;
   const bool written = write_library(make_library_image(result.stored), quote_path, index_path, error, notes);
   print_lines(stderr, notes, "veltis21-lib: ");
   if (!written) {
-    std::fprintf(stderr, "veltis21-lib: %s\n", error.c_str());
-    return kUsageOrFile;
+    say(stderr, "%s", error.c_str());
+    return Verdict::failed;
   }
-  return kSuccess;
+  return Verdict::success;
 }
 
-int run_show(const std::vector<std::string_view>& words) {
-  if (words.size() != 3) return usage_error("show needs QUOTE INDEX N");
+Verdict run_show(const std::vector<std::string_view>& words) {
   const std::string number(words[2]);
   char* end = nullptr;
   const long n = std::strtol(number.c_str(), &end, 10);
   if (number.empty() || *end != '\0') return usage_error("show needs an entry number N");
-  const ShowVerdict verdict = show_entry(words[0].data(), words[1].data(), static_cast<int>(std::clamp(n, -1L, 99999L)),
-                                         stdout, stderr);
-  return verdict == ShowVerdict::shown ? kSuccess : verdict == ShowVerdict::unreadable ? kUsageOrFile : kRefused;
+  return show_entry(words[0].data(), words[1].data(), static_cast<int>(std::clamp(n, -1L, 99999L)), stdout, stderr);
 }
 
-int run_find(const std::vector<std::string_view>& words) {
-  if (words.size() != 3) return usage_error("find needs QUOTE INDEX TEXT");
-  const ShowVerdict verdict = find_entries(words[0].data(), words[1].data(), words[2], stdout, stderr);
-  return verdict == ShowVerdict::shown ? kSuccess : verdict == ShowVerdict::unreadable ? kUsageOrFile : kRefused;
+Verdict run_find(const std::vector<std::string_view>& words) {
+  return find_entries(words[0].data(), words[1].data(), words[2], stdout, stderr);
 }
 
-int run_check(const std::vector<std::string_view>& words) {
-  if (words.size() != 2) return usage_error("check needs QUOTE INDEX");
-  switch (check_library(words[0].data(), words[1].data(), stdout, stderr)) {
-    case CheckVerdict::sound: return kSuccess;
-    case CheckVerdict::damaged: return kRefused;
-    case CheckVerdict::unreadable: return kUsageOrFile;
-  }
-  return kUsageOrFile;
+Verdict run_check(const std::vector<std::string_view>& words) {
+  return check_library(words[0].data(), words[1].data(), stdout, stderr);
 }
 
-int run_recover(const std::vector<std::string_view>& words) {
-  if (words.size() != 2) return usage_error("recover needs QUOTE INDEX");
+Verdict run_dump(const std::vector<std::string_view>& words) {
+  return dump_library(words[0].data(), words[1].data(), stdout, stderr);
+}
+
+Verdict run_recover(const std::vector<std::string_view>& words) {
   std::string report;
   const bool mended = recover_library(std::string(words[0]), std::string(words[1]), report);
   if (report.empty()) report = std::string(words[0]) + ", " + std::string(words[1]) + ": nothing to recover\n";
   print_lines(stdout, report, "");
-  return mended ? kSuccess : kRefused;
+  return mended ? Verdict::success : Verdict::refused;
 }
 
-int run_dump(const std::vector<std::string_view>& words) {
-  if (words.size() != 2) return usage_error("dump needs QUOTE INDEX");
-  switch (dump_library(words[0].data(), words[1].data(), stdout, stderr)) {
-    case DumpVerdict::whole: return kSuccess;
-    case DumpVerdict::damaged: return kRefused;
-    case DumpVerdict::unreadable: return kUsageOrFile;
-  }
-  return kUsageOrFile;
+// The commands: name, the arguments after it (their count checked here for all but
+// build, which counts its own), and what runs them.
+struct Command {
+  std::string_view name;
+  std::string_view arguments;
+  int argument_count;  // -1: counted by the command
+  Verdict (*run)(const std::vector<std::string_view>& words);
+};
+
+constexpr Command kCommands[] = {
+    {"build", kBuildArguments, -1, run_build},
+    {"check", "QUOTE INDEX", 2, run_check},
+    {"dump", "QUOTE INDEX", 2, run_dump},
+    {"show", "QUOTE INDEX N", 3, run_show},
+    {"find", "QUOTE INDEX TEXT", 3, run_find},
+    {"recover", "QUOTE INDEX", 2, run_recover},
+};
+
+Verdict run_command(const Command& command, const std::vector<std::string_view>& words) {
+  if (command.argument_count >= 0 && words.size() != static_cast<size_t>(command.argument_count))
+    return usage_error(std::string(command.name) + " needs " + std::string(command.arguments));
+  return command.run(words);
 }
 
 }  // namespace
@@ -357,7 +363,7 @@ int run_dump(const std::vector<std::string_view>& words) {
   static const char kMessage[] = "veltis21-lib: not enough memory\n";
   ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   (void)ignored;
-  _exit(kUsageOrFile);
+  _exit(static_cast<int>(Verdict::failed));
 }
 
 int main(int argc, char** argv) {
@@ -365,25 +371,21 @@ int main(int argc, char** argv) {
   // A dump of a whole library goes out in large writes.
   static char output_buffer[1 << 16];
   std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-  if (argc < 2) return usage_error("no command given");
+  if (argc < 2) return static_cast<int>(usage_error("no command given"));
   const std::string_view command = argv[1];
   const std::vector<std::string_view> words(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
     std::fputs(kHelp, stdout);
-    return finish(kSuccess);
+    return finish(Verdict::success);
   }
   if (command == "--version") {
     std::puts("veltis21-lib " VELTIS_VERSION);
-    return finish(kSuccess);
+    return finish(Verdict::success);
   }
   // A write past the file-size limit (ulimit -f) then fails with its reason, and the
   // build cleans up, instead of being killed by SIGXFSZ.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (command == "build") return run_build(words);
-  if (command == "recover") return finish(run_recover(words));
-  if (command == "check") return finish(run_check(words));
-  if (command == "dump") return finish(run_dump(words));
-  if (command == "show") return finish(run_show(words));
-  if (command == "find") return finish(run_find(words));
-  return usage_error(("unknown command: " + std::string(command)).c_str());
+  for (const Command& c : kCommands)
+    if (c.name == command) return finish(run_command(c, words));
+  return static_cast<int>(usage_error("unknown command: " + std::string(command)));
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdio>
+
+// How a command of the toolkit ended; its value is the exit status.
+enum class Verdict {
+  success = 0,  // for check, the library is sound
+  refused = 1,  // build refused its input, check found damage, dump left damaged entries
+                // out, show and find found nothing, recover cannot mend a pair safely
+  failed = 2,   // a usage error, or a file that cannot be read or written
+};
+
+// One line on to, after the program's name: "veltis21-lib: " and the formatted text.
+[[gnu::format(printf, 2, 3)]] void say(std::FILE* to, const char* format, ...);
