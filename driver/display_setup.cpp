@@ -55,6 +55,10 @@ TerminalCharset charset_for_locale(const char* lc_all, const char* lc_ctype, con
   return TerminalCharset::ascii;
 }
 
+namespace {
+
+// Not when TERM is unset, empty or "dumb" (an editor's shell buffer), nor when NO_COLOR
+// is set and not empty.
 bool terminal_takes_escapes(const char* term, const char* no_color) {
   return !set(no_color) && set(term) && std::strcmp(term, "dumb") != 0;
 }
@@ -73,4 +77,10 @@ std::unique_ptr<Display> choose_display(OutputBuffer& out) {
   // The picture is made for 80 columns: on a wider terminal the console's window is the
   // 80 columns at the left, so that the band is as wide as its rules.
   return std::make_unique<TerminalDisplay>(out, *size, kBandColumns, charset);
+}
+
+}  // namespace
+
+Screen::Screen(OutputBuffer& out, ProgramOutput& output) : display(choose_display(out)), console(*display) {
+  output.attach(*display);
 }

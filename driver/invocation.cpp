@@ -8,9 +8,6 @@
 
 namespace {
 
-// A file that cannot be opened ends the run with status 1: the failure is not a success.
-constexpr int kCannotOpenStatus = 1;
-
 constexpr std::string_view kCannotOpenQuotes = "Can't open quote source file %s . \n";
 constexpr std::string_view kCannotOpenIndex = "Can't open quote index file %s . \n";
 
@@ -22,7 +19,7 @@ constexpr std::string_view kCannotOpenIndex = "Can't open quote index file %s . 
   output.write(message.substr(0, mark));
   output.write(path);
   output.write(message.substr(mark + 2));
-  output.fail_with_reason(path, std::strerror(error), kCannotOpenStatus);
+  output.fail_with_reason(path, std::strerror(error), ExitStatus::cannot_open);
 }
 
 }  // namespace

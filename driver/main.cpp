@@ -13,10 +13,8 @@ int main(int argc, char** argv) {
   ProgramOutput output(out);
   RunOptions options;
   if (!read_command_line(argc, argv, options)) {
-    std::unique_ptr<Display> display = choose_display(out);
-    output.attach(*display);
-    TextConsole console(*display);
-    show_usage(console, output);
+    Screen screen(out, output);
+    show_usage(screen.console, output);
   }
   const LibraryFiles files = open_library(options, output);
   SystemClocks clocks;

@@ -9,12 +9,12 @@ void ProgramOutput::write(std::string_view text) {
   out_.append(text);
 }
 
-void ProgramOutput::fail(std::string_view message, int status) {
+void ProgramOutput::fail(std::string_view message, ExitStatus status) {
   write(message);
-  finish(status);
+  exit_process(status);
 }
 
-void ProgramOutput::fail_with_reason(std::string_view what, std::string_view reason, int status) {
+void ProgramOutput::fail_with_reason(std::string_view what, std::string_view reason, ExitStatus status) {
   if (display_ != nullptr) display_->flush();
   out_.flush();
   OutputBuffer errors(STDERR_FILENO);
@@ -24,12 +24,11 @@ void ProgramOutput::fail_with_reason(std::string_view what, std::string_view rea
   errors.append(reason);
   errors.append('\n');
   errors.flush();
-  finish(status);
+  exit_process(status);
 }
 
-void ProgramOutput::finish(int status) {
+void ProgramOutput::exit_process(ExitStatus status) {
   if (display_ != nullptr) display_->flush();
   out_.flush();
-  if (out_.failed() && status == 0) status = 1;
-  std::exit(status);
+  std::exit(out_.failed() && status == ExitStatus::shown ? kOutputFailedStatus : static_cast<int>(status));
 }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "driver/exit_status.h"
 #include "screen/display.h"
 #include "screen/output_buffer.h"
 
@@ -16,12 +17,13 @@ class ProgramOutput {
 
   void write(std::string_view text);
   // Writes message unaltered (no line end is added) and ends the process with status.
-  [[noreturn]] void fail(std::string_view message, int status);
+  [[noreturn]] void fail(std::string_view message, ExitStatus status);
   // Ends the process with status after one line on standard error: the program's name,
   // what failed and why (what standard output said stays as it was).
-  [[noreturn]] void fail_with_reason(std::string_view what, std::string_view reason, int status);
-  // Ends the process with status, or 1 if standard output could not be written.
-  [[noreturn]] void finish(int status);
+  [[noreturn]] void fail_with_reason(std::string_view what, std::string_view reason, ExitStatus status);
+  // Flushes what was drawn and written, and exits the process with status, or with
+  // kOutputFailedStatus where a success could not be written.
+  [[noreturn]] void exit_process(ExitStatus status);
 
  private:
   OutputBuffer& out_;

@@ -7,13 +7,6 @@
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
 
-namespace {
-
-// The process's way of ending with -1: only the low byte of the status reaches the caller.
-constexpr int kFailureStatus = 255;
-
-}  // namespace
-
 LibraryEntry choose_quote(QuoteLibrary& library, QuotePicker& picker) {
   const LibraryEntry entry = library.entry(picker.pick_entry(library.entry_count()));
   if (entry.outcome == LibraryEntry::Outcome::index_seek_failed) return entry;
@@ -41,19 +34,17 @@ void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clo
   const LibraryEntry choice = choose_quote(library, picker);
   switch (choice.outcome) {
     case LibraryEntry::Outcome::index_seek_failed:
-      output.fail("Error in fseek. Suspect bad index file.", kFailureStatus);
+      output.fail("Error in fseek. Suspect bad index file.", ExitStatus::damaged);
     case LibraryEntry::Outcome::quote_seek_failed:
-      output.fail("Error in fseek. Bad quote source file", kFailureStatus);
+      output.fail("Error in fseek. Bad quote source file", ExitStatus::damaged);
     case LibraryEntry::Outcome::damaged:
-      output.fail(damage_message(choice.damage, options), kFailureStatus);
+      output.fail(damage_message(choice.damage, options), ExitStatus::damaged);
     case LibraryEntry::Outcome::sound:
       break;
   }
-  std::unique_ptr<Display> display = choose_display(out);
-  output.attach(*display);
-  TextConsole console(*display);
-  const bool whole = QuoteScreen(console).show(choice.header, library.body(), options.show_number);
+  Screen screen(out, output);
+  const bool whole = QuoteScreen(screen.console).show(choice.header, library.body(), options.show_number);
   output.write("\n");
-  if (!whole) output.fail(damage_message(LibraryDamage::body_ended_early, options), kFailureStatus);
-  output.finish(0);
+  if (!whole) output.fail(damage_message(LibraryDamage::body_ended_early, options), ExitStatus::damaged);
+  output.exit_process(ExitStatus::shown);
 }

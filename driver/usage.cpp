@@ -22,5 +22,5 @@ std::string_view usage_text() { return kUsage; }
 void show_usage(TextConsole& console, ProgramOutput& output) {
   console.clear_screen();
   output.write(kUsage);
-  output.finish(0);
+  output.exit_process(ExitStatus::shown);
 }

@@ -13,14 +13,12 @@
 int main(int argc, char** argv) {
   OutputBuffer out(STDOUT_FILENO);
   ProgramOutput output(out);
-  std::unique_ptr<Display> display = choose_display(out);
-  output.attach(*display);
-  TextConsole console(*display);
+  Screen screen(out, output);
   std::vector<std::string> words(argv + 1, argv + argc);
   std::string error;
-  if (!play_console_script(console, words, error)) {
+  if (!play_console_script(screen.console, words, error)) {
     std::fprintf(stderr, "unknown script word: %s\n", error.c_str());
     return 2;
   }
-  output.finish(0);
+  output.exit_process(ExitStatus::shown);
 }
