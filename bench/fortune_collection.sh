@@ -7,16 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/lib/packages.sh
-need_packages cmake g++ make fortunes fortunes-min
-
-build=build-release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target veltis21-lib >/dev/null
+source bench/lib/build.sh
+need_packages fortunes fortunes-min
+build_release veltis21-lib
+bench_work
 lib="$build/veltis21-lib"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 collection=/usr/share/games/fortunes
 texts=()
 while IFS= read -r f; do texts+=("$f"); done < <(find "$collection" -maxdepth 1 -type f ! -name '*.dat' ! -name '*.u8' | sort)

@@ -1,22 +1,27 @@
-/* Times whole runs of a program whose standard output is a pseudo-terminal that never
- * answers (its far end only reads), or a file, the same way in both cases: fork, exec,
- * wait. Prints the median and the mean of the wall time per run in microseconds.
- *   pty_timer pty|file RUNS PROGRAM [ARGS...]
- * Or runs the program once on an 80x25 pseudo-terminal with no output processing and
+/* Times whole runs of programs whose standard output is a pseudo-terminal that never
+ * answers (its far end only reads), or a file, the same way in both cases: posix_spawn,
+ * wait. Two commands are compared in rounds, each round A B B A, each turn the median
+ * of RUNS runs; the ratio of a round is A's two medians over B's, so that both saw the
+ * same machine. Prints, in microseconds, A's and B's medians over the rounds, then the
+ * median of the rounds' ratios:
+ *   pty_timer pair pty|file ROUNDS RUNS A [ARGS...] -- B [ARGS...]
+ * Or runs a program once on an 80x25 pseudo-terminal with no output processing and
  * saves the bytes it wrote there:
  *   pty_timer capture FILE PROGRAM [ARGS...]
  */
 #define _GNU_SOURCE
 #include <pthread.h>
 #include <pty.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+extern char **environ;
 
 static FILE *captured = NULL;
 
@@ -35,85 +40,107 @@ static int by_value(const void *a, const void *b) {
   return x < y ? -1 : x > y;
 }
 
+static double median(double *values, int n) {
+  qsort(values, (size_t)n, sizeof *values, by_value);
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+static double now_us(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+/* One run with fd as standard input, output and error; its wall time. */
+static double run_once(char **argv, int fd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int target = 0; target < 3; ++target) posix_spawn_file_actions_adddup2(&actions, fd, target);
+  const double start = now_us();
+  pid_t child;
+  if (posix_spawn(&child, argv[0], &actions, NULL, argv, environ) != 0) {
+    perror(argv[0]);
+    exit(1);
+  }
+  int status;
+  waitpid(child, &status, 0);
+  const double took = now_us() - start;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fprintf(stderr, "%s failed with status %d\n", argv[0], status);
+    exit(1);
+  }
+  return took;
+}
+
+static double median_of_runs(char **argv, int fd, int runs) {
+  double *micros = calloc((size_t)runs, sizeof *micros);
+  for (int i = 0; i < runs; ++i) micros[i] = run_once(argv, fd);
+  const double m = median(micros, runs);
+  free(micros);
+  return m;
+}
+
 int main(int argc, char **argv) {
-  if (argc < 4) {
-    fprintf(stderr, "usage: pty_timer pty|file RUNS PROGRAM [ARGS...]\n");
+  const int capture = argc >= 4 && strcmp(argv[1], "capture") == 0;
+  if (!capture && (argc < 8 || strcmp(argv[1], "pair") != 0)) {
+    fprintf(stderr, "usage: pty_timer pair pty|file ROUNDS RUNS A [ARGS...] -- B [ARGS...]\n"
+                    "       pty_timer capture FILE PROGRAM [ARGS...]\n");
     return 2;
   }
-  const int capture = strcmp(argv[1], "capture") == 0;
-  const int on_pty = capture || strcmp(argv[1], "pty") == 0;
-  const int runs = capture ? 1 : atoi(argv[2]);
-  if (capture && (captured = fopen(argv[2], "wb")) == NULL) {
-    perror(argv[2]);
-    return 1;
-  }
-  int master = -1, slave = -1, file = -1;
-  if (!on_pty) {
+  const int on_pty = capture || strcmp(argv[2], "pty") == 0;
+  int fd = -1, master = -1;
+  if (on_pty) {
+    struct winsize size = {.ws_row = 25, .ws_col = 80};
+    if (openpty(&master, &fd, NULL, NULL, &size) != 0) {
+      perror("openpty");
+      return 1;
+    }
+  } else {
     char name[] = "/tmp/pty_timer-XXXXXX";
-    file = mkstemp(name);
-    if (file < 0) {
+    if ((fd = mkstemp(name)) < 0) {
       perror("mkstemp");
       return 1;
     }
     unlink(name);
   }
-  if (on_pty) {
-    struct winsize size = {.ws_row = 25, .ws_col = 80};
-    if (openpty(&master, &slave, NULL, NULL, &size) != 0) {
-      perror("openpty");
-      return 1;
-    }
-    if (capture) {
-      struct termios raw;
-      tcgetattr(slave, &raw);
-      raw.c_oflag &= ~(tcflag_t)OPOST;
-      tcsetattr(slave, TCSANOW, &raw);
-    }
-  }
   pthread_t reader;
-  if (on_pty) pthread_create(&reader, NULL, drain, &master);
-  double *micros = calloc((size_t)runs, sizeof *micros);
-  for (int i = 0; i < runs; ++i) {
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    pid_t child = fork();
-    if (child < 0) {
-      perror("fork");
-      return 1;
-    }
-    if (child == 0) {
-      int out;
-      if (on_pty) {
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        out = slave;
-      } else {
-        out = file;
-      }
-      dup2(out, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      execv(argv[3], argv + 3);
-      _exit(127);
-    }
-    int status;
-    waitpid(child, &status, 0);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      fprintf(stderr, "run %d failed with status %d\n", i, status);
-      return 1;
-    }
-    micros[i] = (end.tv_sec - start.tv_sec) * 1e6 + (end.tv_nsec - start.tv_nsec) / 1e3;
-  }
   if (capture) {
-    /* The far end reads until the program's bytes are all in. */
-    usleep(200000);
+    if ((captured = fopen(argv[2], "wb")) == NULL) {
+      perror(argv[2]);
+      return 1;
+    }
+    struct termios raw;
+    tcgetattr(fd, &raw);
+    raw.c_oflag &= ~(tcflag_t)OPOST;
+    tcsetattr(fd, TCSANOW, &raw);
+    pthread_create(&reader, NULL, drain, &master);
+    run_once(argv + 3, fd);
+    usleep(200000); /* the far end reads until the program's bytes are all in */
     fclose(captured);
     return 0;
   }
-  double sum = 0;
-  for (int i = 0; i < runs; ++i) sum += micros[i];
-  qsort(micros, (size_t)runs, sizeof *micros, by_value);
-  printf("%.0f %.0f\n", micros[runs / 2], sum / runs);
+  if (on_pty) pthread_create(&reader, NULL, drain, &master);
+  const int rounds = atoi(argv[3]), runs = atoi(argv[4]);
+  char **a = argv + 5, **b = NULL;
+  for (char **p = a; *p != NULL; ++p)
+    if (strcmp(*p, "--") == 0) {
+      *p = NULL;
+      b = p + 1;
+    }
+  if (b == NULL || *b == NULL || rounds < 1 || runs < 1) {
+    fprintf(stderr, "pty_timer: two commands, separated by --, and positive ROUNDS and RUNS\n");
+    return 2;
+  }
+  double *ratios = calloc((size_t)rounds, sizeof *ratios);
+  double *as = calloc((size_t)rounds * 2, sizeof *as), *bs = calloc((size_t)rounds * 2, sizeof *bs);
+  for (int r = 0; r < rounds; ++r) {
+    as[2 * r] = median_of_runs(a, fd, runs);
+    bs[2 * r] = median_of_runs(b, fd, runs);
+    bs[2 * r + 1] = median_of_runs(b, fd, runs);
+    as[2 * r + 1] = median_of_runs(a, fd, runs);
+    ratios[r] = (as[2 * r] + as[2 * r + 1]) / (bs[2 * r] + bs[2 * r + 1]);
+  }
+  printf("%.0f %.0f %.4f\n", median(as, 2 * rounds), median(bs, 2 * rounds), median(ratios, rounds));
   return 0;
 }

@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
 # Whole-process cost of one run, side by side: veltis21 on libraries of 1 and 16,384
-# quotations, fortune on the same quotations, and C programs that write the same bytes
-# in one write (the floors, static and dynamic). With standard output a file: system
-# calls (strace -c), page faults and peak memory (GNU time), instructions (callgrind,
-# repeatable) and wall time. Then a run drawn on a pseudo-terminal against
-# the static floor writing the same terminal bytes to the same pseudo-terminal. Ends
-# with the goals and whether each is met. Wall times are taken with bench/pty_timer.c,
-# which starts each run the same way whether its output is a file or a terminal.
-#   bench/startup.sh
+# quotations, fortune on the same quotations, and C floors that do the same file work
+# as the program (open both files, fstat, two preads) and write the same bytes in one
+# write, linked statically and dynamically. With standard output a file: system calls
+# (strace -c), page faults and peak memory (GNU time), instructions (callgrind,
+# repeatable) and wall time. Then a run drawn on a pseudo-terminal against the static
+# floor writing the same terminal bytes there. Wall times are paired: bench/pty_timer.c
+# runs the two commands in rounds A B B A and takes the median of the rounds' ratios.
+# Writes the tables to build-release/bench/startup.md; exits 1 when a goal is missed.
+#   bench/startup.sh [ROUNDS] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+rounds=${1:-15}
+runs=${2:-100}
 
-source scripts/lib/packages.sh
-need_packages cmake g++ make valgrind fortune-mod time python3 strace libc6-dev
+source bench/lib/build.sh
+need_packages valgrind fortune-mod time python3 strace libc6-dev
 fortune=/usr/games/fortune
-
-build=build-release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target veltis21 veltis21-lib >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+build_release veltis21 veltis21-lib
+bench_work
+results=$(results_file startup)
 gcc -O2 -Wall -pthread -o "$work/pty_timer" bench/pty_timer.c -lutil
 
 source bench/lib/quotations.sh
@@ -33,16 +32,33 @@ done
 export TERM=xterm-256color LANG=C.UTF-8
 unset NO_COLOR LC_ALL LC_CTYPE
 
-# The floors: the bytes of one run, written by a C program with a single write. One
-# for a file, one for the pseudo-terminal (the bytes the program sends there).
+# The floors: the file work of one run (open the quote file and the index, fstat,
+# stat, a pread of the entry and one of the record), then the bytes of the run in a
+# single write. One for a file, one for the pseudo-terminal (the bytes the program
+# sends there). And a program that does nothing, for what the timer itself costs.
 make_floor() {
   python3 - "$1" "$2.c" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
 body = ','.join(str(b) for b in data)
-open(sys.argv[2], 'w').write(
-    '#include <unistd.h>\nstatic const unsigned char frame[] = {%s};\n'
-    'int main(void) { return write(1, frame, sizeof frame) == (ssize_t)sizeof frame ? 0 : 1; }\n' % body)
+open(sys.argv[2], 'w').write("""#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+static const unsigned char frame[] = {%s};
+int main(int argc, char **argv) {
+  if (argc < 3) return 2;
+  struct stat q, i;
+  int quote = open(argv[1], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (quote < 0 || fstat(quote, &q) != 0) return 1;
+  int index = open(argv[2], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (index < 0 || stat(argv[2], &i) != 0) return 1;
+  unsigned char entry[4], record[4096];
+  if (pread(index, entry, sizeof entry, 0) != 4) return 1;
+  const long offset = entry[0] | entry[1] << 8 | entry[2] << 16 | (long)entry[3] << 24;
+  if (pread(quote, record, sizeof record, offset) < 0) return 1;
+  return write(1, frame, sizeof frame) == (ssize_t)sizeof frame ? 0 : 1;
+}
+""" % body)
 PY
   gcc -O2 -static -o "$2-static" "$2.c"
   gcc -O2 -o "$2-dynamic" "$2.c"
@@ -51,14 +67,16 @@ PY
 make_floor "$work/frame.txt" "$work/floor"
 "$work/pty_timer" capture "$work/frame.tty" "$build/veltis21" "$work/q1.quo" "$work/q1.idx"
 make_floor "$work/frame.tty" "$work/tty-floor"
+printf 'int main(void) { return 0; }\n' > "$work/nothing.c"
+gcc -O2 -static -o "$work/nothing" "$work/nothing.c"
 
 names=(veltis21-1 veltis21-16384 fortune-16384 floor-static floor-dynamic)
 commands=(
   "$build/veltis21 $work/q1.quo $work/q1.idx"
   "$build/veltis21 $work/q16384.quo $work/q16384.idx"
   "$fortune $work/q16384.txt"
-  "$work/floor-static"
-  "$work/floor-dynamic"
+  "$work/floor-static $work/q16384.quo $work/q16384.idx"
+  "$work/floor-dynamic $work/q16384.quo $work/q16384.idx"
 )
 
 instructions() {
@@ -96,82 +114,66 @@ for i in "${!names[@]}"; do
   calls[${names[$i]}]=$(system_calls ${commands[$i]})
 done
 
-# Wall time: every command in turn, round after round, so that all see the same
-# machine; the median of each round's median.
-for round in 1 2 3 4 5 6 7 8 9; do
-  for i in "${!names[@]}"; do
-    # shellcheck disable=SC2086
-    read -r median _ < <("$work/pty_timer" file 200 ${commands[$i]})
-    echo "$round ${names[$i]} $median" >> "$work/file-times"
-  done
+# Wall time, paired: each command against the static floor, to a file; the program
+# against the floor on the pseudo-terminal; the timer's own cost, a program that does
+# nothing against itself.
+declare -A wall ratio
+for i in 0 1 2 4; do
+  # shellcheck disable=SC2086
+  read -r wall[${names[$i]}] floor_time ratio[${names[$i]}] < <("$work/pty_timer" pair file "$rounds" "$runs" \
+    ${commands[$i]} -- "$work/floor-static" "$work/q16384.quo" "$work/q16384.idx")
 done
+wall[floor-static]=$floor_time
+read -r wall[tty] wall[tty-floor] ratio[tty] < <("$work/pty_timer" pair pty "$rounds" "$runs" \
+  "$build/veltis21" "$work/q1.quo" "$work/q1.idx" -- "$work/tty-floor-static" "$work/q1.quo" "$work/q1.idx")
+read -r wall[nothing] _ ratio[nothing] < <("$work/pty_timer" pair file "$rounds" "$runs" "$work/nothing" -- "$work/nothing")
 
-# On the pseudo-terminal, alternated so that both see the same machine.
-for round in 1 2 3 4 5 6 7 8 9; do
-  for who in veltis21 floor; do
-    if [ "$who" = veltis21 ]; then
-      run=("$build/veltis21" "$work/q1.quo" "$work/q1.idx")
-    else
-      run=("$work/tty-floor-static")
-    fi
-    read -r median _ < <("$work/pty_timer" pty 200 "${run[@]}")
-    echo "$round $who $median" >> "$work/tty-times"
-  done
+for n in "${names[@]}"; do
+  echo "$n ${ir[$n]} ${calls[$n]} ${faults[$n]} ${kb[$n]} ${wall[$n]} ${ratio[$n]:-1}" >> "$work/table"
 done
-
-python3 - "$work/file-times" "$work/tty-times" \
-  "${ir[veltis21-1]}" "${ir[veltis21-16384]}" "${ir[fortune-16384]}" "${ir[floor-static]}" "${ir[floor-dynamic]}" \
-  "${kb[veltis21-1]}" "${kb[veltis21-16384]}" "${kb[fortune-16384]}" "${kb[floor-static]}" "${kb[floor-dynamic]}" \
-  "${faults[veltis21-1]}" "${faults[veltis21-16384]}" "${faults[fortune-16384]}" "${faults[floor-static]}" "${faults[floor-dynamic]}" \
-  "${calls[veltis21-1]}" "${calls[veltis21-16384]}" "${calls[fortune-16384]}" "${calls[floor-static]}" "${calls[floor-dynamic]}" <<'PY'
-import statistics, sys
-
-def rounds(path):
-    runs = {}
-    for line in open(path):
-        round_number, who, median = line.split()
-        runs.setdefault(who, {})[round_number] = float(median)
-    return runs
-
-def medians(runs):
-    return {w: statistics.median(v.values()) for w, v in runs.items()}
-
-# A ratio is taken within each round, whose runs saw the same machine, and the median
-# of those is the one reported.
-def paired_ratio(runs, a, b):
-    return statistics.median(runs[a][r] / runs[b][r] for r in runs[a])
-
-file_rounds, tty_rounds = rounds(sys.argv[1]), rounds(sys.argv[2])
-wall, tty = medians(file_rounds), medians(tty_rounds)
-names = ['veltis21-1', 'veltis21-16384', 'fortune-16384', 'floor-static', 'floor-dynamic']
-columns = [dict(zip(names, map(int, sys.argv[3 + 5 * k:8 + 5 * k]))) for k in range(4)]
-ir, kb, faults, calls = columns
-print('Standard output a file:\n')
-print('| run | instructions | system calls | page faults | wall time | peak memory |')
-print('|---|---:|---:|---:|---:|---:|')
-for n in names:
-    print(f"| {n} | {ir[n]:,} | {calls[n]} | {faults[n]} | {wall[n]:.0f} µs | {kb[n]:,} KiB |")
-print('\n(wall time: the median of 9 rounds of 200 runs each, the commands taking turns)')
-print('\nDrawn on a pseudo-terminal that never answers (80x25, the same way):\n')
-print('| run | wall time |')
-print('|---|---:|')
-print(f"| veltis21-1 | {tty['veltis21']:.0f} µs |")
-print(f"| floor-static, the same bytes | {tty['floor']:.0f} µs |")
-file_ratio = paired_ratio(file_rounds, 'veltis21-16384', 'floor-static')
-tty_ratio = paired_ratio(tty_rounds, 'veltis21', 'floor')
+echo "tty ${wall[tty]} ${wall[tty-floor]} ${ratio[tty]}" >> "$work/pty"
+echo "nothing ${wall[nothing]} ${ratio[nothing]}" >> "$work/timer"
+python3 - "$work/table" "$work/pty" "$work/timer" "$results" "$rounds" "$runs" <<'PY'
+import sys
+rows = {}
+for line in open(sys.argv[1]):
+    n, ir, calls, faults, kb, wall, ratio = line.split()
+    rows[n] = dict(ir=int(ir), calls=int(calls), faults=int(faults), kb=int(kb), wall=float(wall), ratio=float(ratio))
+_, tty_wall, tty_floor, tty_ratio = open(sys.argv[2]).read().split()
+_, nothing_wall, nothing_ratio = open(sys.argv[3]).read().split()
+rounds, runs = sys.argv[5], sys.argv[6]
+out = []
+out.append('Standard output a file:\n')
+out.append('| run | instructions | system calls | page faults | wall time | vs static floor, paired | peak memory |')
+out.append('|---|---:|---:|---:|---:|---:|---:|')
+for n, r in rows.items():
+    paired = '1' if n == 'floor-static' else f"{r['ratio']:.3f}"
+    out.append(f"| {n} | {r['ir']:,} | {r['calls']} | {r['faults']} | {r['wall']:.0f} µs | {paired} | {r['kb']:,} KiB |")
+out.append(f'\n(wall time: the median of {rounds} rounds A B B A of {runs} runs each; a program that does nothing')
+out.append(f'takes {float(nothing_wall):.0f} µs so, the timer\'s own cost, and {float(nothing_ratio):.3f} against itself)')
+out.append('\nDrawn on a pseudo-terminal that never answers (80x25, the same way):\n')
+out.append('| run | wall time |')
+out.append('|---|---:|')
+out.append(f'| veltis21-1 | {float(tty_wall):.0f} µs |')
+out.append(f'| floor-static, the same file work and bytes | {float(tty_floor):.0f} µs |')
+v, f = rows['veltis21-16384'], rows['fortune-16384']
 checks = [
-    ('instructions per run (at most 75,000)', f"{ir['veltis21-16384']:,}", ir['veltis21-16384'] <= 75000),
-    ('16,384 vs 1 quotation (within 5 %)', f"{ir['veltis21-16384'] / ir['veltis21-1']:.4f}",
-     abs(ir['veltis21-16384'] / ir['veltis21-1'] - 1) <= 0.05),
-    ('wall time vs static floor, file, paired by round (at most 1.15)', f'{file_ratio:.2f}', file_ratio <= 1.15),
-    ('wall time vs static floor, pseudo-terminal, paired by round (at most 1.15)', f'{tty_ratio:.2f}', tty_ratio <= 1.15),
-    ('system calls, file (at most 32)', str(calls['veltis21-16384']), calls['veltis21-16384'] <= 32),
-    ('peak memory (at most 800 KiB)', f"{kb['veltis21-16384']:,} KiB", kb['veltis21-16384'] <= 800),
-    ('instructions vs fortune (at most 1/50)', f"1/{ir['fortune-16384'] / ir['veltis21-16384']:.0f}",
-     ir['veltis21-16384'] * 50 <= ir['fortune-16384']),
+    ('instructions per run (at most 75,000)', f"{v['ir']:,}", v['ir'] <= 75000),
+    ('16,384 vs 1 quotation (within 5 %)', f"{v['ir'] / rows['veltis21-1']['ir']:.4f}",
+     abs(v['ir'] / rows['veltis21-1']['ir'] - 1) <= 0.05),
+    ('wall time vs static floor, file, paired (at most 1.15)', f"{v['ratio']:.3f}", v['ratio'] <= 1.15),
+    ('wall time vs static floor, pseudo-terminal, paired (at most 1.15)', f'{float(tty_ratio):.3f}',
+     float(tty_ratio) <= 1.15),
+    ('system calls, file (at most 32)', str(v['calls']), v['calls'] <= 32),
+    ('peak memory (at most 800 KiB)', f"{v['kb']:,} KiB", v['kb'] <= 800),
+    ('instructions vs fortune (at most 1/50)', f"1/{f['ir'] / v['ir']:.0f}", v['ir'] * 50 <= f['ir']),
 ]
-print('\n| goal | measured | met |')
-print('|---|---:|---|')
+out.append('\n| goal | measured | met |')
+out.append('|---|---:|---|')
 for name, value, ok in checks:
-    print(f'| {name} | {value} | {"yes" if ok else "NO"} |')
+    out.append(f'| {name} | {value} | {"yes" if ok else "NO"} |')
+text = '\n'.join(out) + '\n'
+open(sys.argv[4], 'w').write(text)
+print(text, end='')
+sys.exit(0 if all(ok for _, _, ok in checks) else 1)
 PY

@@ -8,15 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 
-source scripts/lib/packages.sh
-need_packages cmake g++ make hyperfine python3
-
-build=build-release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target veltis21-lib >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/lib/build.sh
+need_packages hyperfine python3
+build_release veltis21-lib
+bench_work
 lib="$work/lib.quo $work/lib.idx"
 commands=()
 for mb in 25 50 100; do
