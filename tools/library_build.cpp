@@ -11,18 +11,13 @@
 #include "screen/screen_bytes.h"
 #include "tools/band_width.h"
 #include "tools/header_numbering.h"
+#include "tools/line_folding.h"
 #include "tools/text_conversion.h"
 #include "base/utf8.h"
 
 namespace {
 
 constexpr int kTabStop = 8;
-
-std::string code_point_name(char32_t c) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-  return name;
-}
 
 ProblemKind problem_for(CharacterFate fate) {
   switch (fate) {
@@ -44,72 +39,6 @@ int text_column_after(int column, uint8_t byte) {
     case kBell: return column;
     default: return column + 1;
   }
-}
-
-// Folds a line that is wider than the band at its spaces, greedily, and appends the rows
-// to body, joined by line feeds. Continuation rows repeat the line's leading indentation.
-// Fails, appending nothing, when the line overstrikes (backspace, carriage return), when
-// a row has no space to break at before the edge (unless words may be broken there), or
-// when a row would hold only "%".
-enum class Fold { done, impossible, separator };
-
-Fold fold_line(std::string_view row, bool first_row, bool break_words, std::string& body, int& rows) {
-  if (row.find_first_of("\b\r") != std::string_view::npos) return Fold::impossible;
-  const size_t indent_end = std::min(row.find_first_not_of(" \t"), row.size());
-  // A blank row shows nothing past the edge: it keeps the blanks that fit, so that a
-  // quotation of blanks is not folded away to nothing.
-  if (indent_end == row.size()) {
-    if (rows > 0) body += '\n';
-    body.append(static_cast<size_t>(kBandColumns - (first_row ? kFirstRowIndent : 0)), ' ');
-    ++rows;
-    return Fold::done;
-  }
-  std::string_view indent = row.substr(0, indent_end);
-  int indent_width = 0;
-  for (char c : indent) indent_width = band_column_after(indent_width + 1, static_cast<uint8_t>(c)) - 1;
-  // An indentation that leaves no room is not repeated.
-  if (indent_width > kBandColumns / 2) indent = {}, indent_width = 0;
-
-  const size_t body_before = body.size();
-  const int rows_before = rows;
-  size_t start = 0;
-  bool continuation = false;
-  while (start < row.size()) {
-    // The column the next glyph goes to, from 1.
-    int column = 1 + (continuation ? indent_width : (first_row ? kFirstRowIndent : 0));
-    size_t last_space = std::string_view::npos;
-    size_t i = start;
-    for (; i < row.size(); ++i) {
-      const uint8_t c = static_cast<uint8_t>(row[i]);
-      if (c == ' ' && i > start && i >= indent_end) last_space = i;
-      column = band_column_after(column, c);
-      if (column - 1 > kBandColumns) break;
-    }
-    if (i < row.size() && last_space == std::string_view::npos) {
-      if (!break_words || i == start) {
-        body.resize(body_before);
-        rows = rows_before;
-        return Fold::impossible;
-      }
-      last_space = i;  // the word is broken where it reaches the edge
-    }
-    std::string_view piece = row.substr(start, i == row.size() ? row.npos : last_space - start);
-    while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-    if ((!continuation || indent.empty()) && piece == "%") {
-      body.resize(body_before);
-      rows = rows_before;
-      return Fold::separator;
-    }
-    if (rows > 0) body += '\n';
-    if (continuation) body += indent;
-    body += piece;
-    ++rows;
-    if (i == row.size()) break;
-    start = last_space;
-    while (start < row.size() && row[start] == ' ') ++start;
-    continuation = true;
-  }
-  return Fold::done;
 }
 
 // One quotation being converted: its body so far and what was found wrong with it.
@@ -430,33 +359,6 @@ void Converter::finish() {
 }
 
 }  // namespace
-
-// The texts give the format's limits in figures, whole, so that a search finds them.
-static_assert(kMaxEntries == 16384 && INT16_MAX == 32767, "the problem texts name these limits");
-
-std::string describe(const BuildProblem& p) {
-  switch (p.kind) {
-    case ProblemKind::invalid_utf8: return "not valid UTF-8";
-    case ProblemKind::no_form: return "character " + code_point_name(p.character) + " has no code page 437 form";
-    case ProblemKind::control_glyph:
-      return "character " + code_point_name(p.character) +
-             " is the glyph of a byte that acts as a control on the screen";
-    case ProblemKind::bare_control:
-      return "control character " + code_point_name(p.character) +
-             " has no place in a quotation (write the glyph it should show)";
-    case ProblemKind::too_wide:
-      return p.first_row ? "line is wider than the band (79 columns on a quotation's first line)"
-                           : "line is wider than the band (80 columns on a quotation's later lines)";
-    case ProblemKind::folds_to_separator: return "folding would leave a line that holds only %";
-    case ProblemKind::too_long:
-      return "quotation of " + std::to_string(p.length) + " bytes is longer than 32767 bytes";
-    case ProblemKind::header_too_small:
-      return "quotation " + std::to_string(p.number) + " of " + std::to_string(p.length) +
-             " bytes does not fit a record header (number, space and length in 8 characters)";
-    case ProblemKind::too_many: return "more than 16384 quotations";
-  }
-  return {};
-}
 
 // Every record fits below 2 GiB, so a quote file cannot outgrow its 32-bit offsets.
 static_assert(int64_t{kMaxEntries} * (kHeaderBytes + INT16_MAX) < INT32_MAX);

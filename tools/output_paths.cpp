@@ -1,11 +1,11 @@
 #include "tools/output_paths.h"
 
-#include <climits>
-#include <cstdlib>
 #include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tools/file_paths.h"
 
 namespace {
 
@@ -25,14 +25,7 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
 
 // The path with its folder resolved: two names of a file that does not exist yet are
 // one file when this is the same.
-std::string resolved(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  char buffer[PATH_MAX];
-  if (realpath(folder.c_str(), buffer) == nullptr) return path;
-  return std::string(buffer) + "/" + name;
-}
+std::string resolved(const std::string& path) { return real_path_of(path).value_or(path); }
 
 bool one_file(const std::string& a, const std::string& b) {
   const std::optional<FileIdentity> ia = identity_of(a), ib = identity_of(b);

@@ -1,0 +1,44 @@
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "library/library_format.h"
+#include "tools/library_build.h"
+
+namespace {
+
+std::string code_point_name(char32_t c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+  return name;
+}
+
+}  // namespace
+
+// The texts give the format's limits in figures, whole, so that a search finds them.
+static_assert(kMaxEntries == 16384 && INT16_MAX == 32767, "the problem texts name these limits");
+
+std::string describe(const BuildProblem& p) {
+  switch (p.kind) {
+    case ProblemKind::invalid_utf8: return "not valid UTF-8";
+    case ProblemKind::no_form: return "character " + code_point_name(p.character) + " has no code page 437 form";
+    case ProblemKind::control_glyph:
+      return "character " + code_point_name(p.character) +
+             " is the glyph of a byte that acts as a control on the screen";
+    case ProblemKind::bare_control:
+      return "control character " + code_point_name(p.character) +
+             " has no place in a quotation (write the glyph it should show)";
+    case ProblemKind::too_wide:
+      return p.first_row ? "line is wider than the band (79 columns on a quotation's first line)"
+                           : "line is wider than the band (80 columns on a quotation's later lines)";
+    case ProblemKind::folds_to_separator: return "folding would leave a line that holds only %";
+    case ProblemKind::too_long:
+      return "quotation of " + std::to_string(p.length) + " bytes is longer than 32767 bytes";
+    case ProblemKind::header_too_small:
+      return "quotation " + std::to_string(p.number) + " of " + std::to_string(p.length) +
+             " bytes does not fit a record header (number, space and length in 8 characters)";
+    case ProblemKind::too_many: return "more than 16384 quotations";
+  }
+  return {};
+}
+
