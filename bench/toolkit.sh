@@ -24,7 +24,7 @@ lib="$build/veltis21-lib"
 "$lib" dump "$work/lib.quo" "$work/lib.idx" > "$work/dumped.txt"
 for command in check dump find; do
   words=("$command" "$work/lib.quo" "$work/lib.idx")
-  [ "$command" = find ] && words+=(author)
+  [ "$command" = find ] && words+=('author 42')
   strace -f -c -o "$work/strace-$command" "$lib" "${words[@]}" > /dev/null
 done
 /usr/bin/time -f '%M' -o "$work/build-kb" "$lib" build "$work/quotes.txt" "$work/m.quo" "$work/m.idx"
@@ -38,9 +38,9 @@ commands = {
     'build': [lib, 'build', text, f'{work}/b.quo', f'{work}/b.idx'],
     'check': [lib, 'check', q, i],
     'dump': [lib, 'dump', q, i],
-    'find': [lib, 'find', q, i, 'author'],
+    'find': [lib, 'find', q, i, 'author 42'],
     'strfile': ['strfile', '-s', text, f'{work}/quotes.dat'],
-    'grep -ci': ['grep', '-ci', 'author', f'{work}/dumped.txt'],
+    'grep -ci': ['grep', '-ci', 'author 42', f'{work}/dumped.txt'],
 }
 
 def cpu(argv):

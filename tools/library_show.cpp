@@ -76,19 +76,30 @@ Verdict show_entry(const char* quote_path, const char* index_path, int n, std::F
   return Verdict::success;
 }
 
+// Whether text holds wanted (already in lower case), ASCII letters in either case.
+bool holds(std::string_view text, std::string_view wanted, std::string& lowered) {
+  lowered.assign(text);
+  for (char& c : lowered) c = lower(c);
+  return lowered.find(wanted) != std::string::npos;
+}
+
 Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
-                         std::FILE* out, std::FILE* errors) {
+                     std::FILE* out, std::FILE* errors) {
   OpenLibrary files;
   if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
   bool found = false;
   const std::string wanted = lower_case(needle);
-  std::string body, text;
+  // An ASCII needle is found in the body's own bytes: their text form differs only
+  // where it is not ASCII, and no ASCII byte lies inside a character's UTF-8.
+  const bool ascii = std::all_of(wanted.begin(), wanted.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  std::string body, text, lowered;
   for (int k = 0; k < files.library().usable_entries(); ++k) {
     const LibraryEntry r = files.entry(k, body);
     if (!r.sound()) continue;
+    if (ascii && !holds(body, wanted, lowered)) continue;
     text.clear();
     append_body_text(text, body);
-    if (lower_case(text).find(wanted) == std::string::npos) continue;
+    if (!ascii && !holds(text, wanted, lowered)) continue;
     const std::string_view first_line = std::string_view(text).substr(0, text.find('\n'));
     std::fprintf(out, "%d: quote # %d: ", k + 1, r.header.number);
     std::fwrite(first_line.data(), 1, first_line.size(), out);
