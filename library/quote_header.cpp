@@ -1,6 +1,7 @@
 #include "library/quote_header.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "library/library_format.h"
 
@@ -59,16 +60,22 @@ HeaderParse parse_header(std::string_view text) {
   return parse;
 }
 
-std::optional<std::string> format_header_text(int number, int length) {
-  if (number < 0 || length < 0 || number > INT16_MAX || length > INT16_MAX) return std::nullopt;
+bool write_header_text(int number, int length, char (&out)[kHeaderTextBytes]) {
+  if (number < 0 || length < 0 || number > INT16_MAX || length > INT16_MAX) return false;
   // Two 16-bit numbers and a space take at most 11 characters.
   char text[12];
   char* end = std::to_chars(text, text + sizeof text, number).ptr;
   *end++ = ' ';
   end = std::to_chars(end, text + sizeof text, length).ptr;
   const size_t used = static_cast<size_t>(end - text);
-  if (used > static_cast<size_t>(kHeaderTextBytes)) return std::nullopt;
-  std::string padded(text, used);
-  padded.resize(kHeaderTextBytes, ' ');
-  return padded;
+  if (used > static_cast<size_t>(kHeaderTextBytes)) return false;
+  std::memcpy(out, text, used);
+  std::memset(out + used, ' ', kHeaderTextBytes - used);
+  return true;
+}
+
+std::optional<std::string> format_header_text(int number, int length) {
+  char text[kHeaderTextBytes];
+  if (!write_header_text(number, length, text)) return std::nullopt;
+  return std::string(text, sizeof text);
 }

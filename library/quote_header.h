@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "library/library_format.h"
+
 struct QuoteHeader {
   int16_t number = 0;
   int16_t length = 0;
@@ -26,5 +28,6 @@ struct HeaderParse {
 HeaderParse parse_header(std::string_view text);
 
 // The 8 bytes of header text for a record, plain: number, one space, length, padded
-// with spaces. Empty when they do not fit.
+// with spaces. Empty (or false) when they do not fit.
 std::optional<std::string> format_header_text(int number, int length);
+bool write_header_text(int number, int length, char (&out)[kHeaderTextBytes]);

@@ -20,17 +20,7 @@
 
 namespace {
 
-void append_scrambled(std::string& out, std::string_view plain) {
-  const size_t at = out.size();
-  out.append(plain);
-  char* const end = out.data() + out.size();
-  for (char* c = out.data() + at; c != end; ++c) *c = static_cast<char>(scramble(static_cast<uint8_t>(*c)));
-}
 
-void append_offset(std::string& index, int32_t offset) {
-  const uint32_t v = static_cast<uint32_t>(offset);
-  for (int shift = 0; shift < 32; shift += 8) index += static_cast<char>((v >> shift) & 0xFF);
-}
 
 // One file of the pair: where it goes, what it replaces, and its temporary file.
 struct Target {
@@ -186,18 +176,26 @@ bool any_journal(const std::vector<std::string>& folders) {
 
 }  // namespace
 
+// Laid out plain in one pass, then scrambled in another.
 LibraryImage make_library_image(const std::vector<StoredQuotation>& quotations) {
   LibraryImage image;
   size_t total = 0;
   for (const StoredQuotation& q : quotations) total += kHeaderBytes + q.body.size();
-  image.quote_file.reserve(total);
-  image.index_file.reserve(quotations.size() * kIndexEntryBytes);
+  image.quote_file.resize(total);
+  image.index_file.resize(quotations.size() * kIndexEntryBytes);
+  char* to = image.quote_file.data();
+  char* entry = image.index_file.data();
   for (const StoredQuotation& q : quotations) {
-    append_offset(image.index_file, static_cast<int32_t>(image.quote_file.size()));
-    append_scrambled(image.quote_file, format_header_text(q.number, static_cast<int>(q.body.size())).value_or(""));
-    append_scrambled(image.quote_file, "\n");
-    append_scrambled(image.quote_file, q.body);
+    const uint32_t offset = static_cast<uint32_t>(to - image.quote_file.data());
+    for (int shift = 0; shift < 32; shift += 8) *entry++ = static_cast<char>((offset >> shift) & 0xFF);
+    char text[kHeaderTextBytes];
+    if (!write_header_text(q.number, static_cast<int>(q.body.size()), text)) std::memset(text, 0, sizeof text);
+    std::memcpy(to, text, sizeof text);
+    to[kHeaderTextBytes] = '\n';
+    std::memcpy(to + kHeaderBytes, q.body.data(), q.body.size());
+    to += kHeaderBytes + q.body.size();
   }
+  for (char& c : image.quote_file) c = static_cast<char>(scramble(static_cast<uint8_t>(c)));
   return image;
 }
 
