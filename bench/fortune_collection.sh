@@ -2,13 +2,15 @@
 # One library of every text file of Debian's fortunes and fortunes-min packages, built
 # with the options recommended for fortune collections; then check, and a dump built
 # back and compared byte for byte. Prints how many quotations were stored and why any
-# were left out.
+# were left out, and the build's CPU time against strfile on the same texts joined
+# (paired, as bench/toolkit.sh measures). Exits 1 when the goal, at most 1.5 times, is
+# missed.
 #   bench/fortune_collection.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source bench/lib/build.sh
-need_packages fortunes fortunes-min
+need_packages fortunes fortunes-min fortune-mod python3
 build_release veltis21-lib
 bench_work
 lib="$build/veltis21-lib"
@@ -44,3 +46,18 @@ else
 fi
 stored=$(( $(stat -c %s "$work/all.idx") / 4 ))
 echo "stored $stored of $quotations quotations"
+cat "${texts[@]}" > "$work/joined.txt"
+python3 - "$lib" "$work" "${options[@]}" -- "${texts[@]}" <<'PY'
+import sys
+sys.path.insert(0, 'bench/lib')
+from cpu_time import paired
+lib, work = sys.argv[1], sys.argv[2]
+split = sys.argv.index('--')
+options, texts = sys.argv[3:split], sys.argv[split + 1:]
+a, b, ratio = paired([lib, 'build', *options, *texts, f'{work}/t.quo', f'{work}/t.idx'],
+                     ['strfile', '-s', f'{work}/joined.txt', f'{work}/joined.dat'], 5, 3)
+met = ratio <= 1.5
+print(f'build of every text, CPU time: {a * 1e3:.1f} ms; strfile on them joined: {b * 1e3:.1f} ms; '
+      f'paired ratio {ratio:.2f} (goal: at most 1.5) {"met" if met else "NOT MET"}')
+sys.exit(0 if met else 1)
+PY

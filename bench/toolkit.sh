@@ -30,7 +30,9 @@ done
 /usr/bin/time -f '%M' -o "$work/build-kb" "$lib" build "$work/quotes.txt" "$work/m.quo" "$work/m.idx"
 
 python3 - "$work" "$lib" "$rounds" "$runs" "$results" <<'PY'
-import os, statistics, subprocess, sys
+import os, sys
+sys.path.insert(0, 'bench/lib')
+from cpu_time import paired as paired_cpu
 
 work, lib, rounds, runs, results = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 q, i, text = f'{work}/lib.quo', f'{work}/lib.idx', f'{work}/quotes.txt'
@@ -43,25 +45,8 @@ commands = {
     'grep -ci': ['grep', '-ci', 'author 42', f'{work}/dumped.txt'],
 }
 
-def cpu(argv):
-    with open(os.devnull, 'wb') as null:
-        p = subprocess.Popen(argv, stdout=null, stderr=null)
-        _, status, usage = os.wait4(p.pid, 0)
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        sys.exit(f'{argv[0]} failed')
-    return usage.ru_utime + usage.ru_stime
-
-def batch(argv):
-    return statistics.median(cpu(argv) for _ in range(runs))
-
 def paired(a, b):
-    ratios, times_a, times_b = [], [], []
-    for _ in range(rounds):
-        a1, b1, b2, a2 = batch(commands[a]), batch(commands[b]), batch(commands[b]), batch(commands[a])
-        ratios.append((a1 + a2) / (b1 + b2))
-        times_a += [a1, a2]
-        times_b += [b1, b2]
-    return statistics.median(times_a), statistics.median(times_b), statistics.median(ratios)
+    return paired_cpu(commands[a], commands[b], rounds, runs)
 
 def calls(name):
     # % time, seconds, usecs/call, calls, [errors,] total
