@@ -2,6 +2,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "driver/display_setup.h"
 #include "base/code_page_437.h"
@@ -122,6 +124,47 @@ TEST(TerminalCharset, StandInsNeverHoldEightBitControls) {
   for (const Case& c : cases) {
     EXPECT_EQ(code_page_437_forms(TerminalCharset::ascii)[c.glyph].view(), std::string(1, c.ascii)) << int(c.glyph);
     EXPECT_EQ(code_page_437_forms(TerminalCharset::latin1)[c.glyph].view(), std::string(1, c.latin1)) << int(c.glyph);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every write that reaches the terminal ends with the colours reset, and the next one
+// sets them again before it draws: a process killed between two writes leaves the
+// terminal in its own colours. A socket of packets keeps each write apart.
+TEST(TerminalDisplay, EveryWriteEndsWithTheColoursReset) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  {
+    OutputBuffer out(fds[1]);
+    TerminalDisplay display(out, {80, 25}, 80);
+    TextConsole console(display);
+    console.put_byte('\r');
+    console.set_background(1);
+    console.set_text_colour(15);
+    for (int row = 0; row < 300; ++row) console.write_text(std::string(80, 'x') + "\r\n");
+    display.flush();
+    out.flush();
+  }
+  close(fds[1]);
+  std::vector<std::string> writes;
+  for (;;) {
+    std::string packet(1 << 17, '\0');
+    const ssize_t n = read(fds[0], packet.data(), packet.size());
+    if (n <= 0) break;
+    packet.resize(static_cast<size_t>(n));
+    writes.push_back(packet);
+  }
+  close(fds[0]);
+  ASSERT_GE(writes.size(), 2u) << "the drawing should take more than one write";
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const std::string& w = writes[i];
+    EXPECT_EQ(w.substr(w.size() - 4), "\033[0m") << "write " << i;
+    const size_t first_glyph = w.find('x');
+    ASSERT_NE(first_glyph, std::string::npos) << "write " << i;
+    EXPECT_NE(w.substr(0, first_glyph).find("44m"), std::string::npos) << "write " << i << " draws before its colours";
   }
 }
 
