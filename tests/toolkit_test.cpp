@@ -44,7 +44,7 @@ std::string every_byte_text() {
   std::string text = "Every byte:\n";
   for (int b = 0; b < 256; ++b) {
     if (b == 10) continue;
-    append_text_form(text, static_cast<uint8_t>(b));
+    append_text_form(text, std::string(1, static_cast<char>(b)));
     if (b % 32 == 31) text += '\n';
   }
   text += "\n%\n_\b_B\bBo\bol\bld\bd and u\b_n\b_d\b_e\b_r\b_l\b_i\b_n\b_e\b_d\n\tTabbed\t\tline\n%\n";

@@ -4,6 +4,7 @@
 
 #include "tools/entry_reader.h"
 #include "tools/library_show.h"
+#include "tools/text_conversion.h"
 
 Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
   OpenLibrary files;
@@ -27,7 +28,7 @@ Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* 
       continue;
     }
     text.clear();
-    append_body_text(text, body);
+    append_text_form(text, body);
     text += "\n%\n";
     std::fwrite(text.data(), 1, text.size(), out);
   }

@@ -1,10 +1,7 @@
 #include "tools/library_show.h"
 
 #include <algorithm>
-#include <array>
 
-#include "base/code_page_437.h"
-#include "screen/screen_bytes.h"
 #include "tools/entry_reader.h"
 #include "tools/text_conversion.h"
 
@@ -20,37 +17,9 @@ std::string lower_case(std::string_view text) {
 
 }  // namespace
 
-namespace {
-
-// The body bytes that are their own text form: printable ASCII, the line feed, byte 0
-// and the bytes that act on the screen.
-constexpr std::array<bool, 256> kStandsForItself = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0x20; b < 0x7F; ++b) table[static_cast<size_t>(b)] = true;
-  for (uint8_t b : {uint8_t{0}, kBell, kBackspace, kTab, kLineFeed, kCarriageReturn}) table[b] = true;
-  return table;
-}();
-
-}  // namespace
-
-// Runs of bytes that stand for themselves are copied whole; the rest take the UTF-8 of
-// their glyph.
-void append_body_text(std::string& text, std::string_view body) {
-  const std::array<GlyphForm, 256>& forms = code_page_437_forms(TerminalCharset::utf8);
-  text.reserve(text.size() + body.size());
-  for (size_t at = 0; at < body.size();) {
-    size_t end = at;
-    while (end < body.size() && kStandsForItself[static_cast<uint8_t>(body[end])]) ++end;
-    text.append(body.data() + at, end - at);
-    if (end == body.size()) break;
-    text += forms[static_cast<uint8_t>(body[end])].view();
-    at = end + 1;
-  }
-}
-
 std::string body_text(std::string_view body) {
   std::string text;
-  append_body_text(text, body);
+  append_text_form(text, body);
   return text;
 }
 
@@ -98,7 +67,7 @@ Verdict find_entries(const char* quote_path, const char* index_path, std::string
     if (!r.sound()) continue;
     if (ascii && !holds(body, wanted, lowered)) continue;
     text.clear();
-    append_body_text(text, body);
+    append_text_form(text, body);
     if (!ascii && !holds(text, wanted, lowered)) continue;
     const std::string_view first_line = std::string_view(text).substr(0, text.find('\n'));
     std::fprintf(out, "%d: quote # %d: ", k + 1, r.header.number);

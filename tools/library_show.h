@@ -8,7 +8,6 @@
 
 // A body's text form: UTF-8, with its line feeds.
 std::string body_text(std::string_view body);
-void append_body_text(std::string& text, std::string_view body);
 
 // Writes entry n (counted from 1 in index order) in the text form, after a line with its
 // place and its quote number.

@@ -6,7 +6,6 @@
 
 #include "base/code_page_437.h"
 #include "screen/screen_bytes.h"
-#include "base/utf8.h"
 
 namespace {
 
@@ -40,10 +39,27 @@ CharacterConversion body_byte_for(char32_t c) {
   return {CharacterFate::stored, it->second};
 }
 
-void append_text_form(std::string& out, uint8_t byte) {
-  if (byte == 0 || acts_on_screen(byte)) {
-    out += static_cast<char>(byte);
-    return;
+namespace {
+
+constexpr std::array<bool, 256> kStandsForItself = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0x20; b < 0x7F; ++b) table[static_cast<size_t>(b)] = true;
+  for (uint8_t b : {uint8_t{0}, kBell, kBackspace, kTab, kLineFeed, kCarriageReturn}) table[b] = true;
+  return table;
+}();
+
+}  // namespace
+
+// Runs of bytes that stand for themselves are copied whole.
+void append_text_form(std::string& out, std::string_view body) {
+  const std::array<GlyphForm, 256>& forms = code_page_437_forms(TerminalCharset::utf8);
+  out.reserve(out.size() + body.size());
+  for (size_t at = 0; at < body.size();) {
+    size_t end = at;
+    while (end < body.size() && kStandsForItself[static_cast<uint8_t>(body[end])]) ++end;
+    out.append(body.data() + at, end - at);
+    if (end == body.size()) break;
+    out += forms[static_cast<uint8_t>(body[end])].view();
+    at = end + 1;
   }
-  append_utf8(out, code_page_437_character(byte));
 }

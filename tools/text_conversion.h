@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // How the text form of a quotation stands for body bytes, both ways. Every byte has
 // one form, so that a dump builds back byte for byte:
@@ -24,5 +25,7 @@ struct CharacterConversion {
 
 CharacterConversion body_byte_for(char32_t character);
 
-// Appends the text form of one body byte other than 10.
-void append_text_form(std::string& out, uint8_t byte);
+// Appends the text form of body bytes: UTF-8 of each byte's glyph, but for the bytes
+// that stand for themselves (printable ASCII, byte 0, the line feed and the bytes that
+// act on the screen).
+void append_text_form(std::string& out, std::string_view body);
