@@ -102,18 +102,11 @@ size_t printable_run(std::string_view line, size_t at) {
   return end;
 }
 
-// The bytes below 0x80 that are their own body byte: printable ASCII, byte 0, and the
-// controls that act on the screen (the tab too, where it is not laid out at stops).
-constexpr std::array<bool, 128> kStoredAsThemselves = [] {
-  std::array<bool, 128> table{};
-  for (int b = 0x20; b < 0x7F; ++b) table[static_cast<size_t>(b)] = true;
-  for (uint8_t b : {uint8_t{0}, kBell, kBackspace, kTab, kCarriageReturn}) table[b] = true;
-  return table;
-}();
-
+// The bytes that are their own body byte (the tab too: this is for lines whose tabs are
+// not laid out at stops). A line holds no line feed.
 size_t stored_run(std::string_view line, size_t at) {
   size_t end = printable_run(line, at);
-  while (end < line.size() && static_cast<uint8_t>(line[end]) < 0x80 && kStoredAsThemselves[static_cast<uint8_t>(line[end])]) {
+  while (end < line.size() && kStandsForItself[static_cast<uint8_t>(line[end])]) {
     end = printable_run(line, end + 1);
   }
   return end;

@@ -39,16 +39,16 @@ CharacterConversion body_byte_for(char32_t c) {
   return {CharacterFate::stored, it->second};
 }
 
-namespace {
-
-constexpr std::array<bool, 256> kStandsForItself = [] {
+// Derived from the conversion itself, so that the two directions cannot drift apart.
+const std::array<bool, 256> kStandsForItself = [] {
   std::array<bool, 256> table{};
-  for (int b = 0x20; b < 0x7F; ++b) table[static_cast<size_t>(b)] = true;
-  for (uint8_t b : {uint8_t{0}, kBell, kBackspace, kTab, kLineFeed, kCarriageReturn}) table[b] = true;
+  for (int b = 0; b < 0x80; ++b) {
+    const CharacterConversion c = body_byte_for(static_cast<char32_t>(b));
+    table[static_cast<size_t>(b)] = c.fate == CharacterFate::stored && c.byte == b;
+  }
+  table[kLineFeed] = true;
   return table;
 }();
-
-}  // namespace
 
 // Runs of bytes that stand for themselves are copied whole.
 void append_text_form(std::string& out, std::string_view body) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ struct CharacterConversion {
 };
 
 CharacterConversion body_byte_for(char32_t character);
+
+// The bytes that are their own body byte and their own text form: printable ASCII,
+// byte 0, the line feed and the bytes that act on the screen.
+extern const std::array<bool, 256> kStandsForItself;
 
 // Appends the text form of body bytes: UTF-8 of each byte's glyph, but for the bytes
 // that stand for themselves (printable ASCII, byte 0, the line feed and the bytes that
