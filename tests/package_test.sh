@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the Debian package, installs it, runs the installed program on the installed
+# Makes the Debian package, runs lintian on it, installs it, runs the installed program on the installed
 # sample library, and removes it again. Only when asked for (VELTIS_TEST_PACKAGE=1, as CI
 # does), since it changes the machine; needs root; skipped (77) otherwise, or when a
 # veltis21 package is already installed here.
@@ -21,6 +21,12 @@ cd "$build"
 rm -rf package
 cpack -G DEB >/dev/null
 deb=$(ls package/veltis21_*.deb)
+# Only the documented override may remain: lintian prints nothing else.
+report=$(lintian --allow-root "$deb" 2>&1 || true)
+if [ -n "$report" ]; then
+  echo "lintian: $report"
+  exit 1
+fi
 dpkg -i "$deb" >/dev/null
 trap 'dpkg -r veltis21 >/dev/null 2>&1 || true' EXIT
 
@@ -29,7 +35,8 @@ out=$(/usr/bin/veltis21 "$share/veltis21.quo" "$share/veltis21.idx" -N)
 grep -q '^ quote # [0-9]' <<<"$out" || { echo "no number line in: $out"; exit 1; }
 grep -q 'VELTIS QUOTES, 2.1 by Orbanwick$' <<<"$out" || { echo "no credit line in: $out"; exit 1; }
 /usr/bin/veltis21-lib check "$share/veltis21.quo" "$share/veltis21.idx" >/dev/null
-for f in /usr/share/man/man1/veltis21.1 /usr/share/man/man1/veltis21-lib.1 /usr/share/doc/veltis21/library-format.md; do
+for f in /usr/share/man/man1/veltis21.1.gz /usr/share/man/man1/veltis21-lib.1.gz /usr/share/doc/veltis21/library-format.md \
+         /usr/share/doc/veltis21/copyright /usr/share/doc/veltis21/changelog.gz; do
   [ -f "$f" ] || { echo "missing $f"; exit 1; }
 done
 
