@@ -1,5 +1,8 @@
 // The header parser over any bytes, and every header the toolkit can write parses back.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string_view>
 
@@ -12,6 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Only the first 8 bytes count.
   const HeaderParse cut = parse_header(text.substr(0, 8));
   if (!(cut.header == parse.header) || cut.numbers != parse.numbers) std::abort();
+  // The C library reads the same numbers, as ints, of which the low 16 bits are kept.
+  char copy[9] = {};
+  std::memcpy(copy, data, std::min<size_t>(size, 8));
+  int scanned[2] = {0, 0};
+  const int found = std::max(0, std::sscanf(copy, "%d %d", &scanned[0], &scanned[1]));
+  if (found != parse.numbers || static_cast<int16_t>(scanned[0]) != parse.header.number ||
+      static_cast<int16_t>(scanned[1]) != parse.header.length)
+    std::abort();
 
   if (size >= 4) {
     const int number = (data[0] | data[1] << 8) & 0x7FFF;

@@ -41,11 +41,15 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
     });
     if (shown != "entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n")
       std::abort();
-    const std::string needle = text.substr(0, std::min(text.find('\n'), size_t{6}));
+    // Up to 6 bytes of the first line, cut where a character starts.
+    size_t cut = std::min(text.find('\n'), std::min(text.size(), size_t{6}));
+    while (cut > 0 && cut < text.size() && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
+    const std::string needle = text.substr(0, cut);
     const std::string found = output_of([&](std::FILE* out) {
       if (find_entries(quote_file.path(), index_file.path(), needle, out, null_out) != Verdict::success) std::abort();
     });
-    if (found.find(std::to_string(n) + ": quote # " + std::to_string(stored[k].number) + ": ") == std::string::npos)
+    if (found.find("entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n") ==
+        std::string::npos)
       std::abort();
   }
 }

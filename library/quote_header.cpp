@@ -43,10 +43,31 @@ std::optional<int16_t> read_number(Cursor& c) {
   return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
 }
 
+// The form the build writes, "number length" padded with spaces, read directly.
+bool parse_plain_header(std::string_view text, HeaderParse& parse) {
+  if (text.size() != static_cast<size_t>(kHeaderTextBytes)) return false;
+  int values[2] = {0, 0};
+  size_t at = 0;
+  for (int& value : values) {
+    const size_t start = at;
+    while (at < text.size() && is_digit(static_cast<unsigned char>(text[at])))
+      value = value * 10 + (text[at++] - '0');  // 8 digits at most: no overflow
+    if (at == start || (at < text.size() && text[at] != ' ')) return false;
+    if (&value == &values[0]) ++at;
+  }
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at != text.size()) return false;
+  parse.header = {static_cast<int16_t>(static_cast<uint16_t>(values[0] & 0xFFFF)),
+                  static_cast<int16_t>(static_cast<uint16_t>(values[1] & 0xFFFF))};
+  parse.numbers = 2;
+  return true;
+}
+
 }  // namespace
 
 HeaderParse parse_header(std::string_view text) {
   HeaderParse parse;
+  if (parse_plain_header(text, parse)) return parse;
   Cursor c{text.substr(0, kHeaderTextBytes)};
   std::optional<int16_t> number = read_number(c);
   if (!number) return parse;

@@ -43,7 +43,16 @@ HeaderRead QuoteSource::read_header() {
   uint8_t line[kHeaderBytes] = {};
   int count = 0;
   bool ended_by_line_feed = false;
-  while (count < kHeaderBytes) {
+  if (end_ - next_ >= static_cast<size_t>(kHeaderBytes)) {
+    // The whole header lies in the buffer.
+    const uint8_t* at = buffer_.data() + next_;
+    const void* feed = std::memchr(at, kStoredLineFeed, kHeaderTextBytes);
+    count = feed == nullptr ? kHeaderBytes : static_cast<int>(static_cast<const uint8_t*>(feed) - at) + 1;
+    ended_by_line_feed = feed != nullptr;
+    std::memcpy(line, at, static_cast<size_t>(count));
+    next_ += static_cast<size_t>(count);
+  }
+  while (count < kHeaderBytes && !ended_by_line_feed) {
     if (next_ == end_ && !refill()) break;
     const uint8_t c = buffer_[next_++];
     line[count++] = c;

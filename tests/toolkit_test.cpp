@@ -1,5 +1,6 @@
 // The library toolkit, run as a user runs it.
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tools/body_search.h"
 #include "tools/header_numbering.h"
 #include "tools/text_conversion.h"
 
@@ -303,9 +305,11 @@ TEST_F(Toolkit, ShowAndFind) {
       {{"show", quo(), idx(), "4"}, 0, "entry 4, quote # 4\nU+0000 stands for byte \0 and the text goes on\n"s},
       {{"show", quo(), idx(), "5"}, 1, ""},
       {{"show", quo(), idx(), "two"}, 2, ""},
-      {{"find", quo(), idx(), "wit"}, 0, "1: quote # 1: Brevity is the soul of wit.\n3: quote # 3: WIT and wisdom\n"},
-      {{"find", quo(), idx(), "SWORD"}, 0, "2: quote # 2: The pen is mightier\n"},
-      {{"find", quo(), idx(), "goes on"}, 0, "4: quote # 4: U+0000 stands for byte \0 and the text goes on\n"s},
+      {{"find", quo(), idx(), "wit"}, 0,
+       "entry 1, quote # 1\nBrevity is the soul of wit.\n%\nentry 3, quote # 3\nWIT and wisdom\n"},
+      {{"find", quo(), idx(), "SWORD"}, 0, "entry 2, quote # 2\nThe pen is mightier\n\tthan the sword.\n"},
+      {{"find", quo(), idx(), "mightier\n\tthan"}, 0, "entry 2, quote # 2\nThe pen is mightier\n\tthan the sword.\n"},
+      {{"find", quo(), idx(), "goes on"}, 0, "entry 4, quote # 4\nU+0000 stands for byte \0 and the text goes on\n"s},
       {{"find", quo(), idx(), "nowhere"}, 1, ""},
   };
   for (const Case& c : cases) {
@@ -314,6 +318,67 @@ TEST_F(Toolkit, ShowAndFind) {
     EXPECT_EQ(r.out, c.out) << c.words[0] << " " << c.words[3];
   }
   EXPECT_NE(toolkit({"show", quo(), idx(), "5"}).err.find("there is no entry 5"), std::string::npos);
+}
+
+// Letters of code page 437 match in either case, characters match whole, and damage is
+// named rather than passed over as no match.
+TEST_F(Toolkit, FindKnowsTheCodePagesLetters) {
+  ASSERT_EQ(build("Caf\u00e9 au lait\n%\n\u00c9COLE DES \u00e2nes\n%\nSIGMA \u03a3 and sigma \u03c3\n%\n"
+                  "plain words\n%\n").status,
+            0);
+  struct Case {
+    std::string text;
+    int status;
+    std::string entries;  // the entries written, by their lines
+  } cases[] = {
+      {"CAF\u00c9", 0, "entry 1"},
+      {"\u00e9cole", 0, "entry 2"},
+      {"\u03c3 AND", 0, "entry 3"},
+      {"\u00c2NES", 0, "entry 2"},  // the code page has the small letter, not the capital
+      {"", 0, "entry 1 entry 2 entry 3 entry 4"},
+      {"\u4e2d", 1, ""},      // no body can hold it
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = toolkit({"find", quo(), idx(), c.text});
+    EXPECT_EQ(r.status, c.status) << c.text;
+    std::string entries;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("entry ", 0) != 0) continue;
+      if (!entries.empty()) entries += ' ';
+      entries.append(line, 0, 7);
+    }
+    EXPECT_EQ(entries, c.entries) << c.text << "\n" << r.out;
+  }
+  // A lone lead byte is no character: it is refused, not found inside the "\u00e9" of
+  // entry 1.
+  ProcessResult lone = toolkit({"find", quo(), idx(), "\xc3"});
+  EXPECT_EQ(lone.status, 2);
+  EXPECT_EQ(lone.out, "");
+  EXPECT_NE(lone.err.find("not valid UTF-8"), std::string::npos) << lone.err;
+
+  // The files given the wrong way round: every entry is damage, and it is said.
+  ProcessResult swapped = toolkit({"find", idx(), quo(), "caf"});
+  EXPECT_EQ(swapped.status, 2);
+  EXPECT_NE(swapped.err.find("is damaged"), std::string::npos) << swapped.err;
+  EXPECT_NE(swapped.err.find("'veltis21-lib check "), std::string::npos) << swapped.err;
+}
+
+// A match is found wherever it starts, across the 8-byte steps of the scan and up to
+// the body's last byte, and a near miss is not taken for one.
+TEST(BodySearch, FindsAMatchAtEveryPlace) {
+  const SearchPattern pattern = make_search_pattern("Ab\u00c9");
+  ASSERT_TRUE(pattern.valid_utf8);
+  for (size_t length = 3; length <= 40; ++length) {
+    for (size_t at = 0; at + 3 <= length; ++at) {
+      std::string body(length, 'a');
+      body.replace(at, 3, "aB\x82");  // \x82 is the code page's small e acute
+      EXPECT_TRUE(body_holds(body, pattern)) << length << " " << at;
+      body[at + 2] = 'e';
+      EXPECT_FALSE(body_holds(body, pattern)) << length << " " << at;
+    }
+  }
+  EXPECT_FALSE(body_holds("ab", pattern));
 }
 
 // No build ever writes over one of its inputs, nor writes both files to one.

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int64_t kBufferBytes = 1 << 20;
+constexpr int64_t kBufferBytes = 1 << 16;
 
 // A FIFO, a device or a directory has no library to read.
 int open_regular_file(const char* path, SizeFrom size_from, LibraryFile& file) {
@@ -48,16 +48,18 @@ bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE
   return true;
 }
 
-LibraryEntry OpenLibrary::entry(int k, std::string& body) {
-  body.clear();
+LibraryEntry OpenLibrary::entry(int k, std::string_view& body) {
+  body = {};
   LibraryEntry e = library_->entry(static_cast<int16_t>(k));
   if (!e.sound() || e.header.length <= 0) return e;
-  body.resize(static_cast<size_t>(e.header.length));
-  const size_t read = library_->body().read_body({reinterpret_cast<uint8_t*>(body.data()), body.size()});
-  if (read < body.size()) {
-    body.clear();
+  body_.resize(INT16_MAX);
+  const std::span<uint8_t> room(body_.data(), static_cast<size_t>(e.header.length));
+  const size_t read = library_->body().read_body(room);
+  if (read < room.size()) {
     e.outcome = LibraryEntry::Outcome::damaged;
     e.damage = LibraryDamage::body_ended_early;
+    return e;
   }
+  body = {reinterpret_cast<const char*>(room.data()), room.size()};
   return e;
 }

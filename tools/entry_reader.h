@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/library_damage.h"
@@ -25,13 +26,15 @@ class OpenLibrary {
   QuoteLibrary& library() { return *library_; }
 
   // Entry k (from 0) followed to its record, and its body descrambled into body when
-  // it is sound; a body that the quote file cuts short is damage.
-  LibraryEntry entry(int k, std::string& body);
+  // it is sound; a body that the quote file cuts short is damage. The body lies in the
+  // reader's own room until the next call.
+  LibraryEntry entry(int k, std::string_view& body);
 
  private:
   LibraryFile quote_;
   LibraryFile index_;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> body_;  // room for the longest body
   std::vector<uint8_t> index_bytes_;
   std::unique_ptr<QuoteLibrary> library_;
 };

@@ -121,7 +121,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
 
   const int entries = library.usable_entries();
   std::vector<int32_t> records;
-  std::string body;
+  std::string_view body;
   for (int k = 0; k < entries; ++k) {
     const LibraryEntry r = files.entry(k, body);
     auto where = [&] { return "entry " + std::to_string(k) + " (offset " + std::to_string(r.offset) + "): "; };

@@ -19,7 +19,8 @@ Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* 
     if (size_damage != LibraryDamage::index_too_large) return Verdict::refused;
   }
   bool damaged = size_damage != LibraryDamage::none;
-  std::string body, text;
+  std::string_view body;
+  std::string text;
   for (int k = 0; k < library.usable_entries(); ++k) {
     const LibraryEntry r = files.entry(k, body);
     if (!r.sound()) {

@@ -2,17 +2,23 @@
 
 #include <algorithm>
 
+#include "tools/body_search.h"
 #include "tools/entry_reader.h"
 #include "tools/text_conversion.h"
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Damaged entries named one by one before the rest are only counted.
+constexpr int kDamageListed = 20;
 
-std::string lower_case(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = lower(c);
-  return lowered;
+// An entry as show and find write it: a line with its place and quote number, then its
+// text form. The body may hold byte 0, which stands for U+0000.
+void write_entry(std::FILE* out, int n, const LibraryEntry& entry, std::string_view body, std::string& text) {
+  text.clear();
+  append_text_form(text, body);
+  std::fprintf(out, "entry %d, quote # %d\n", n, entry.header.number);
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fputc('\n', out);
 }
 
 }  // namespace
@@ -31,49 +37,48 @@ Verdict show_entry(const char* quote_path, const char* index_path, int n, std::F
     say(errors, "there is no entry %d: %s holds %d", n, index_path, entries);
     return Verdict::refused;
   }
-  std::string body;
+  std::string_view body;
   const LibraryEntry r = files.entry(n - 1, body);
   if (!r.sound()) {
     say(errors, "entry %d (offset %d) is damaged", n, r.offset);
     return Verdict::refused;
   }
-  // The body may hold byte 0, which stands for U+0000.
-  const std::string text = body_text(body);
-  std::fprintf(out, "entry %d, quote # %d\n", n, r.header.number);
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fputc('\n', out);
+  std::string text;
+  write_entry(out, n, r, body, text);
   return Verdict::success;
-}
-
-// Whether text holds wanted (already in lower case), ASCII letters in either case.
-bool holds(std::string_view text, std::string_view wanted, std::string& lowered) {
-  lowered.assign(text);
-  for (char& c : lowered) c = lower(c);
-  return lowered.find(wanted) != std::string::npos;
 }
 
 Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
                      std::FILE* out, std::FILE* errors) {
+  const SearchPattern pattern = make_search_pattern(needle);
+  if (!pattern.valid_utf8) {
+    say(errors, "the text to find is not valid UTF-8");
+    return Verdict::failed;
+  }
   OpenLibrary files;
   if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
-  bool found = false;
-  const std::string wanted = lower_case(needle);
-  // An ASCII needle is found in the body's own bytes: their text form differs only
-  // where it is not ASCII, and no ASCII byte lies inside a character's UTF-8.
-  const bool ascii = std::all_of(wanted.begin(), wanted.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-  std::string body, text, lowered;
+  int found = 0, damaged = 0;
+  const LibraryDamage size_damage = files.library().size_damage();
+  if (size_damage != LibraryDamage::none) {
+    say(errors, "%s: %.*s", index_path, static_cast<int>(describe(size_damage).size()), describe(size_damage).data());
+    ++damaged;
+  }
+  std::string_view body;
+  std::string text;
   for (int k = 0; k < files.library().usable_entries(); ++k) {
     const LibraryEntry r = files.entry(k, body);
-    if (!r.sound()) continue;
-    if (ascii && !holds(body, wanted, lowered)) continue;
-    text.clear();
-    append_text_form(text, body);
-    if (!ascii && !holds(text, wanted, lowered)) continue;
-    const std::string_view first_line = std::string_view(text).substr(0, text.find('\n'));
-    std::fprintf(out, "%d: quote # %d: ", k + 1, r.header.number);
-    std::fwrite(first_line.data(), 1, first_line.size(), out);
-    std::fputc('\n', out);
-    found = true;
+    if (!r.sound()) {
+      if (++damaged <= kDamageListed) say(errors, "entry %d (offset %d) is damaged", k + 1, r.offset);
+      continue;
+    }
+    if (!body_holds(body, pattern)) continue;
+    if (found++ > 0) std::fputs("%\n", out);
+    write_entry(out, k + 1, r, body, text);
   }
-  return found ? Verdict::success : Verdict::refused;
+  if (damaged > kDamageListed) say(errors, "... and %d more damaged entries", damaged - kDamageListed);
+  if (damaged > 0) {
+    say(errors, "the library is damaged; 'veltis21-lib check %s %s' tells more", quote_path, index_path);
+    return Verdict::failed;
+  }
+  return found > 0 ? Verdict::success : Verdict::refused;
 }

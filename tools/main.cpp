@@ -61,7 +61,9 @@ constexpr char kHelp[] =
     "       that build wrote, the build of its dump gives both files again, byte for\n"
     "       byte\n"
     "show   writes entry N (from 1, in index order) as text, after its quote number\n"
-    "find   lists the entries whose text holds TEXT, letters in either case\n"
+    "find   writes each entry whose text holds TEXT (UTF-8), as show does, with a\n"
+    "       line \"%\" between them; a letter matches in either case where code page\n"
+    "       437 has both; an empty TEXT matches every entry\n"
     "recover  mends what a build that was stopped (killed, or the power lost) left\n"
     "       beside the library: the pair it was replacing, whole, as it was before that\n"
     "       build, or after it if both files had been replaced; the next build into the\n"
@@ -81,7 +83,8 @@ constexpr char kHelp[] =
     "  0  success; for check, the library is sound\n"
     "  1  build refused its input, check found damage, dump left damaged entries out,\n"
     "     show and find found nothing, or recover cannot mend a pair safely\n"
-    "  2  a usage error, or a file that cannot be read or written\n";
+    "  2  a usage error, a file that cannot be read or written, or for find, a\n"
+    "     damaged entry (each is named)\n";
 
 static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 8, "the help names these limits");
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Text to find in quotation bodies, in the bodies' own code page 437 bytes: each
+// character there is one byte, so matching bytes matches whole characters. Letters
+// match in either case wherever the code page holds both cases of one.
+struct SearchPattern {
+  bool valid_utf8 = true;
+  // False when the text holds a character that no body can hold (one without a form
+  // in the code page, or the glyph of a byte that acts on the screen).
+  bool can_match = true;
+  std::string folded;  // the body bytes of the text, each in its lower case
+  std::string starts;  // the bytes that fold to its first, and to its last
+  std::string ends;
+};
+
+SearchPattern make_search_pattern(std::string_view text);
+
+// Each byte of the code page to the byte of its lower case letter, or to itself; by
+// the C library's case mapping of the characters the bytes show.
+const std::array<uint8_t, 256>& lower_case_bytes();
+
+// Whether body (code page 437 bytes, lines joined by line feeds) holds the pattern.
+bool body_holds(std::string_view body, const SearchPattern& pattern);
