@@ -35,7 +35,7 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
                          const std::vector<StoredQuotation>& stored, std::FILE* null_out) {
   for (size_t k = 0; k < stored.size() && k < 4; ++k) {
     const int n = static_cast<int>(k) + 1;
-    const std::string text = body_text(stored[k].body);
+    const std::string text = body_text(stored[k].body());
     const std::string shown = output_of([&](std::FILE* out) {
       if (show_entry(quote_file.path(), index_file.path(), n, out, null_out) != Verdict::success) std::abort();
     });
@@ -70,9 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const BuildResult built = convert_quotations(text, options);
   if (!built.problems.empty() || built.stored.empty()) return 0;
-  const LibraryImage image = make_library_image(built.stored);
-  quote_file.hold(image.quote_file);
-  index_file.hold(image.index_file);
+  const LibraryImage image(built.stored);
+  const std::string quote_bytes = image.quote_file();
+  quote_file.hold(quote_bytes);
+  index_file.hold(image.index_file());
+
+  // The same text read in small pieces, lines cut anywhere, gives the same library.
+  QuotationConverter in_pieces(options);
+  for (size_t at = 0, step = 1 + size % 7; at < text.size(); at += step)
+    in_pieces.add_piece(0, text.substr(at, step));
+  in_pieces.end_text();
+  const BuildResult pieced = in_pieces.finish();
+  const LibraryImage pieced_image(pieced.stored);
+  if (pieced_image.quote_file() != quote_bytes || pieced_image.index_file() != image.index_file()) std::abort();
 
   if (check_library(quote_file.path(), index_file.path(), null_out, null_out) != Verdict::success) std::abort();
 
@@ -86,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BuildResult rebuilt = convert_quotations(std::string_view(dumped, dumped_size), BuildOptions{});
   std::free(dumped);
   if (!rebuilt.problems.empty() || !rebuilt.skipped.empty()) std::abort();
-  const LibraryImage again = make_library_image(rebuilt.stored);
-  if (again.quote_file != image.quote_file || again.index_file != image.index_file) std::abort();
+  const LibraryImage again(rebuilt.stored);
+  if (again.quote_file() != quote_bytes || again.index_file() != image.index_file()) std::abort();
   return 0;
 }

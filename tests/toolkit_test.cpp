@@ -50,7 +50,7 @@ std::string every_byte_text() {
     if (b % 32 == 31) text += '\n';
   }
   text += "\n%\n_\b_B\bBo\bol\bld\bd and u\b_n\b_d\b_e\b_r\b_l\b_i\b_n\b_e\b_d\n\tTabbed\t\tline\n%\n";
-  text += "CRLF-looking end\r\n%\n\nstarts and ends with a line feed\n\n%\n";
+  text += "\nstarts and ends with a line feed\n\n%\n";
   return text;
 }
 
@@ -74,7 +74,7 @@ TEST_F(Toolkit, BuildDumpBuildGivesTheSameBytes) {
   EXPECT_EQ(plain.substr(0, 9), "1 275   \n");  // "Every byte:\n", 255 bytes, 8 line ends
   for (char c : plain.substr(9, 275)) seen[static_cast<unsigned char>(c)] = 1;
   EXPECT_EQ(seen, std::string(256, '\1'));
-  EXPECT_EQ(index.size(), 16u);
+  EXPECT_EQ(index.size(), 12u);
   EXPECT_EQ(check().status, 0);
 }
 
@@ -100,16 +100,18 @@ TEST_F(Toolkit, CrLfLineEndsGiveTheSameLibrary) {
   EXPECT_EQ(descrambled(quote), "1 7     \none\ntwo2 5     \nthree");
 }
 
-// A line that holds only "%", with or without a CR, separates in any file.
-TEST_F(Toolkit, PercentLinesSeparateWhateverTheirLineEnds) {
+// A line ends in LF with any CRs before it, line by line, whatever the rest of the file
+// does; a CR inside a line is its own.
+TEST_F(Toolkit, LineEndsAreLfWithTheCrsBeforeIt) {
   struct Case {
     const char* name;
     std::string text, dumped;
   } cases[] = {
       {"lf_file_with_a_cr_separator", "one\n%\r\ntwo\n", "one\n%\ntwo\n%\n"},
-      // Not every line ends in CR LF, so the CR of "one" is its own.
-      {"mixed_file", "one\r\n%\r\ntwo\n", "one\r\n%\ntwo\n%\n"},
-      {"cr_lf_file_with_a_cr_separator", "one\r\n%\r\r\ntwo\r\n", "one\n%\ntwo\n%\n"},
+      {"mixed_file", "one\r\n%\ntwo\n", "one\n%\ntwo\n%\n"},
+      {"cr_cr_lf", "one\r\r\n%\r\r\ntwo\r\n", "one\n%\ntwo\n%\n"},
+      {"cr_inside_a_line", "one\rtwo\r\n", "one\rtwo\n%\n"},
+      {"cr_ends_the_text", "one\n%\ntwo\r", "one\n%\ntwo\n%\n"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(build(c.text).status, 0) << c.name;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "library/library_format.h"
 #include "screen/quote_layout.h"
@@ -52,36 +54,48 @@ struct Draft {
   BuildProblem first_problem;
 };
 
-class Converter {
- public:
-  Converter(const BuildOptions& options, BuildResult& result) : options_(options), result_(result) {}
+}  // namespace
 
-  void convert_text(int input, std::string_view text);
-  void finish();
+class QuotationConverter::Converter {
+ public:
+  explicit Converter(const BuildOptions& options) : options_(options) {}
+
+  void add_piece(int input, std::string_view piece);
+  void end_text();
+  void reserve(size_t text_bytes) { result_.bodies.reserve(text_bytes); }
+  BuildResult finish();
 
  private:
+  void take_line(std::string_view line);
   void add_line(int input, int number, std::string_view line);
   void convert_characters(std::string_view line, BuildProblem where, std::string& out, std::vector<int>* columns);
   void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
   void add_problem(const BuildProblem& problem);
   void end_quotation();
 
-  const BuildOptions& options_;
-  BuildResult& result_;
+  const BuildOptions options_;
+  BuildResult result_;
+  // The text being read, the lines taken from it so far, and the start of a line that
+  // the pieces so far have not ended.
+  int input_ = 0;
+  int line_number_ = 0;
+  std::string carry_;
   Draft draft_;
   bool in_quotation_ = false;
   // A line to fold, and the text column each byte of a line came from.
   std::string row_;
   std::vector<int> columns_;
-  // The quotations that passed, their bodies end to end in result_.bodies.
+  // The quotations that passed, in their order; their bodies lie end to end in
+  // result_.bodies, so each one's offset is the sum of the lengths before it.
   struct Accepted {
-    int input;
-    int first_line;
-    size_t offset;
-    size_t length;
+    int32_t input;
+    int32_t first_line;
+    int32_t length;  // at most 32,767
   };
   std::vector<Accepted> accepted_;
 };
+
+namespace {
 
 // Whether all 8 bytes of w are printable ASCII, 0x20 to 0x7E.
 bool all_printable(uint64_t w) {
@@ -133,10 +147,12 @@ struct TextColumn {
   }
 };
 
+}  // namespace
+
 // Appends the line in code page 437 to out. Runs of bytes that are their own body byte
 // are copied whole, and a character's column is worked out only when a problem must be
 // placed.
-void Converter::convert_stored_runs(std::string_view line, BuildProblem where, std::string& out) {
+void QuotationConverter::Converter::convert_stored_runs(std::string_view line, BuildProblem where, std::string& out) {
   TextColumn column;
   for (size_t at = 0; at < line.size();) {
     const size_t run = stored_run(line, at);
@@ -165,7 +181,7 @@ void Converter::convert_stored_runs(std::string_view line, BuildProblem where, s
 // Appends the line in code page 437 to out, tabs laid out at their stops where asked.
 // When columns is given, it also gets the text column each byte came from: only wanted
 // when a problem must be placed.
-void Converter::convert_characters(std::string_view line, BuildProblem where, std::string& out,
+void QuotationConverter::Converter::convert_characters(std::string_view line, BuildProblem where, std::string& out,
                                    std::vector<int>* columns) {
   if (columns == nullptr && !options_.expand_tabs) {
     convert_stored_runs(line, where, out);
@@ -216,7 +232,7 @@ void Converter::convert_characters(std::string_view line, BuildProblem where, st
   }
 }
 
-void Converter::add_line(int input, int number, std::string_view line) {
+void QuotationConverter::Converter::add_line(int input, int number, std::string_view line) {
   if (!in_quotation_) {
     draft_.input = input;
     draft_.first_line = number;
@@ -267,12 +283,12 @@ void Converter::add_line(int input, int number, std::string_view line) {
 
 // With skip off every problem refuses the build and is counted as found; with skip on
 // only the first of each quotation names why it is left out.
-void Converter::add_problem(const BuildProblem& problem) {
+void QuotationConverter::Converter::add_problem(const BuildProblem& problem) {
   if (draft_.problems++ == 0) draft_.first_problem = problem;
   if (!options_.skip) result_.problems.add(problem);
 }
 
-void Converter::end_quotation() {
+void QuotationConverter::Converter::end_quotation() {
   if (!in_quotation_) return;
   in_quotation_ = false;
   if (draft_.body.size() > static_cast<size_t>(INT16_MAX)) {
@@ -289,46 +305,53 @@ void Converter::end_quotation() {
     return;
   }
   if (draft_.folded) ++result_.folded_quotations;
-  accepted_.push_back({draft_.input, draft_.first_line, result_.bodies.size(), draft_.body.size()});
+  accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size())});
   result_.bodies.insert(result_.bodies.end(), draft_.body.begin(), draft_.body.end());
 }
 
-bool every_line_ends_in_cr_lf(std::string_view text) {
-  bool any = false;
-  for (const char* p = text.data(), *end = p + text.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
-    if (p == text.data() || p[-1] != '\r') return false;
-    any = true;
-  }
-  return any;
-}
-
-// Lines end in LF, or in CR LF where every line of the text does; elsewhere a CR is part
-// of its line. A line that holds only "%", with or without a CR, separates quotations.
-void Converter::convert_text(int input, std::string_view text) {
-  const bool cr_lf = every_line_ends_in_cr_lf(text);
-  int number = 0;
-  for (size_t start = 0; start < text.size();) {
-    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-    const size_t end = found == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(found) - text.data());
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    // The last line may have no line end, and so no CR of one either.
-    if (cr_lf && found != nullptr) line.remove_suffix(1);
-    if (line == "%" || line == "%\r") {
-      end_quotation();
-      continue;
+// The text arrives in pieces cut anywhere; each line is taken whole.
+void QuotationConverter::Converter::add_piece(int input, std::string_view piece) {
+  input_ = input;
+  size_t start = 0;
+  for (const void* found; (found = std::memchr(piece.data() + start, '\n', piece.size() - start)) != nullptr;) {
+    const size_t end = static_cast<size_t>(static_cast<const char*>(found) - piece.data());
+    if (carry_.empty()) {
+      take_line(piece.substr(start, end - start));
+    } else {
+      carry_.append(piece, start, end - start);
+      take_line(carry_);
+      carry_.clear();
     }
-    add_line(input, number, line);
+    start = end + 1;
   }
-  end_quotation();
+  carry_.append(piece, start);
 }
 
-void Converter::finish() {
+void QuotationConverter::Converter::end_text() {
+  if (!carry_.empty()) take_line(carry_);
+  carry_.clear();
+  end_quotation();
+  line_number_ = 0;
+}
+
+// A line ends in LF, line by line with any CRs before it (CR LF, or CR CR LF from a text
+// converted twice); CRs that end the text end its last line too. So no stored line ends
+// in a CR, which would only return the cursor. A line that holds only "%" separates
+// quotations.
+void QuotationConverter::Converter::take_line(std::string_view line) {
+  ++line_number_;
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line == "%") {
+    end_quotation();
+    return;
+  }
+  add_line(input_, line_number_, line);
+}
+
+BuildResult QuotationConverter::Converter::finish() {
   std::vector<NumberingCandidate> candidates;
   candidates.reserve(accepted_.size());
-  for (const Accepted& a : accepted_) candidates.push_back({static_cast<int>(a.length)});
+  for (const Accepted& a : accepted_) candidates.push_back({a.length});
   const Numbering numbering = number_quotations(candidates, options_.fit_headers, kMaxEntries);
   result_.renumbered = numbering.moved;
   for (size_t i = 0; i < accepted_.size(); ++i) {
@@ -337,34 +360,43 @@ void Converter::finish() {
     p.input = accepted_[i].input;
     p.line = accepted_[i].first_line;
     p.number = -numbering.number[i];
-    p.length = static_cast<int>(accepted_[i].length);
+    p.length = accepted_[i].length;
     p.kind = p.number > kMaxEntries ? ProblemKind::too_many : ProblemKind::header_too_small;
     (options_.skip ? result_.skipped : result_.problems).add(p);
   }
-  if (!result_.problems.empty()) return;
+  if (!result_.problems.empty()) return std::move(result_);
+  // The lengths, in candidates, are all that is left to know of the quotations.
+  std::vector<Accepted>().swap(accepted_);
   result_.stored.resize(static_cast<size_t>(numbering.stored));
-  for (size_t i = 0; i < accepted_.size(); ++i) {
+  size_t offset = 0;
+  for (size_t i = 0; i < candidates.size(); offset += static_cast<size_t>(candidates[i++].length)) {
     if (numbering.number[i] <= 0) continue;
     StoredQuotation& q = result_.stored[static_cast<size_t>(numbering.number[i] - 1)];
-    q.number = numbering.number[i];
-    q.body = std::string_view(result_.bodies.data() + accepted_[i].offset, accepted_[i].length);
+    q = {result_.bodies.data() + offset, numbering.number[i], candidates[i].length};
   }
+  return std::move(result_);
 }
-
-}  // namespace
 
 // Every record fits below 2 GiB, so a quote file cannot outgrow its 32-bit offsets.
 static_assert(int64_t{kMaxEntries} * (kHeaderBytes + INT16_MAX) < INT32_MAX);
 
+QuotationConverter::QuotationConverter(const BuildOptions& options) : converter_(std::make_unique<Converter>(options)) {}
+QuotationConverter::~QuotationConverter() = default;
+void QuotationConverter::add_piece(int input, std::string_view piece) { converter_->add_piece(input, piece); }
+void QuotationConverter::end_text() { converter_->end_text(); }
+void QuotationConverter::reserve(size_t text_bytes) { converter_->reserve(text_bytes); }
+BuildResult QuotationConverter::finish() { return converter_->finish(); }
+
 BuildResult convert_quotations(const std::vector<std::string_view>& texts, const BuildOptions& options) {
-  BuildResult result;
+  QuotationConverter converter(options);
   size_t total = 0;
   for (std::string_view text : texts) total += text.size();
-  result.bodies.reserve(total);  // bodies are seldom longer than their text
-  Converter converter(options, result);
-  for (size_t i = 0; i < texts.size(); ++i) converter.convert_text(static_cast<int>(i), texts[i]);
-  converter.finish();
-  return result;
+  converter.reserve(total);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    converter.add_piece(static_cast<int>(i), texts[i]);
+    converter.end_text();
+  }
+  return converter.finish();
 }
 
 bool looks_binary(std::string_view text) {

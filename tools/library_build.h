@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +67,13 @@ class ProblemList {
   std::array<size_t, kProblemKinds> by_kind_{};
 };
 
+// 16 bytes, so that the list of 16,384 of them stays small beside the bodies.
 struct StoredQuotation {
-  int number = 0;
-  std::string_view body;  // code page 437 bytes, lines joined by line feeds
+  const char* body_bytes = nullptr;
+  int32_t number = 0;
+  int32_t length = 0;
+  // Code page 437 bytes, lines joined by line feeds.
+  std::string_view body() const { return {body_bytes, static_cast<size_t>(length)}; }
 };
 
 struct BuildResult {
@@ -86,6 +92,28 @@ struct BuildResult {
 
 // Turns the text form of a library, one or more texts taken in order, into the
 // quotations to store, numbered from 1. Quotations with an empty body are left out.
+// Each text is given in pieces as it is read, cut anywhere, and then ended: only the
+// stored bodies are kept, never the texts.
+class QuotationConverter {
+ public:
+  explicit QuotationConverter(const BuildOptions& options);
+  QuotationConverter(const QuotationConverter&) = delete;
+  QuotationConverter& operator=(const QuotationConverter&) = delete;
+  ~QuotationConverter();
+
+  void add_piece(int input, std::string_view piece);  // input counts the texts from 0
+  void end_text();
+  // Room for the bodies of texts of about so many bytes, when that is known: bodies are
+  // seldom longer than their text.
+  void reserve(size_t text_bytes);
+  BuildResult finish();
+
+ private:
+  class Converter;
+  std::unique_ptr<Converter> converter_;
+};
+
+// The same for texts that are whole in memory.
 BuildResult convert_quotations(const std::vector<std::string_view>& texts, const BuildOptions& options);
 inline BuildResult convert_quotations(std::string_view text, const BuildOptions& options) {
   return convert_quotations(std::vector<std::string_view>{text}, options);

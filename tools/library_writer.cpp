@@ -1,5 +1,6 @@
 #include "tools/library_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -67,7 +68,8 @@ bool resolve(Target& t, std::string& error) {
 // A temporary file beside the target, with the replaced file's mode (and its owner,
 // when that can be given), holding bytes, flushed to the disk. Its name is short, so
 // that a target with a long name still has room for one.
-bool write_temporary(Target& t, const std::string& bytes, std::string& error) {
+template <typename Write>
+bool write_temporary(Target& t, Write write_bytes, std::string& error) {
   t.replaced.temporary = t.folder() + "/" + kTemporaryPattern;
   const int fd = mkstemp(t.replaced.temporary.data());
   if (fd < 0) {
@@ -87,7 +89,7 @@ bool write_temporary(Target& t, const std::string& bytes, std::string& error) {
     fchmod(fd, 0666 & ~mask);
   }
   struct stat info {};
-  bool ok = write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0 && fstat(fd, &info) == 0;
+  bool ok = write_bytes(fd) && fsync(fd) == 0 && fstat(fd, &info) == 0;
   if (!ok) error = "cannot write beside " + t.path + ": " + std::strerror(errno);
   if (close(fd) != 0 && ok) {
     error = "cannot write beside " + t.path + ": " + std::strerror(errno);
@@ -134,7 +136,9 @@ void remove_temporary(const Target& t) {
 // The two exchanges and what must happen around them, with the journal that lets a
 // build stopped among them be mended.
 bool replace_pair(const LibraryImage& image, Target& quote, Target& index, std::string& error, std::string& notes) {
-  if (!write_temporary(quote, image.quote_file, error) || !write_temporary(index, image.index_file, error)) {
+  const auto quote_file = [&image](int fd) { return image.write_quote_file(fd); };
+  const auto index_file = [&image](int fd) { return write_all(fd, image.index_file().data(), image.index_file().size()); };
+  if (!write_temporary(quote, quote_file, error) || !write_temporary(index, index_file, error)) {
     remove_temporary(quote);
     remove_temporary(index);
     return false;
@@ -176,27 +180,57 @@ bool any_journal(const std::vector<std::string>& folders) {
 
 }  // namespace
 
-// Laid out plain in one pass, then scrambled in another.
-LibraryImage make_library_image(const std::vector<StoredQuotation>& quotations) {
-  LibraryImage image;
-  size_t total = 0;
-  for (const StoredQuotation& q : quotations) total += kHeaderBytes + q.body.size();
-  image.quote_file.resize(total);
-  image.index_file.resize(quotations.size() * kIndexEntryBytes);
-  char* to = image.quote_file.data();
-  char* entry = image.index_file.data();
+LibraryImage::LibraryImage(const std::vector<StoredQuotation>& quotations) : quotations_(quotations) {
+  index_file_.resize(quotations.size() * kIndexEntryBytes);
+  char* entry = index_file_.data();
+  uint32_t offset = 0;
   for (const StoredQuotation& q : quotations) {
-    const uint32_t offset = static_cast<uint32_t>(to - image.quote_file.data());
     for (int shift = 0; shift < 32; shift += 8) *entry++ = static_cast<char>((offset >> shift) & 0xFF);
-    char text[kHeaderTextBytes];
-    if (!write_header_text(q.number, static_cast<int>(q.body.size()), text)) std::memset(text, 0, sizeof text);
-    std::memcpy(to, text, sizeof text);
-    to[kHeaderTextBytes] = '\n';
-    std::memcpy(to + kHeaderBytes, q.body.data(), q.body.size());
-    to += kHeaderBytes + q.body.size();
+    offset += static_cast<uint32_t>(kHeaderBytes + q.body().size());
   }
-  for (char& c : image.quote_file) c = static_cast<char>(scramble(static_cast<uint8_t>(c)));
-  return image;
+}
+
+// Each piece is laid out plain, then scrambled, in a buffer of 64 KiB.
+template <typename Take>
+bool LibraryImage::lay_out_quote_file(Take take) const {
+  std::vector<char> buffer(65536);
+  size_t used = 0;
+  auto flush = [&] {
+    for (size_t i = 0; i < used; ++i) buffer[i] = static_cast<char>(scramble(static_cast<uint8_t>(buffer[i])));
+    const bool ok = take(std::string_view(buffer.data(), used));
+    used = 0;
+    return ok;
+  };
+  auto put = [&](const char* bytes, size_t n) {
+    while (n > 0) {
+      if (used == buffer.size() && !flush()) return false;
+      const size_t step = std::min(n, buffer.size() - used);
+      std::memcpy(buffer.data() + used, bytes, step);
+      used += step, bytes += step, n -= step;
+    }
+    return true;
+  };
+  for (const StoredQuotation& q : quotations_) {
+    char header[kHeaderBytes];
+    if (!write_header_text(q.number, static_cast<int>(q.body().size()), reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
+      std::memset(header, 0, kHeaderTextBytes);
+    header[kHeaderTextBytes] = '\n';
+    if (!put(header, sizeof header) || !put(q.body().data(), q.body().size())) return false;
+  }
+  return used == 0 || flush();
+}
+
+bool LibraryImage::write_quote_file(int fd) const {
+  return lay_out_quote_file([fd](std::string_view piece) { return write_all(fd, piece.data(), piece.size()); });
+}
+
+std::string LibraryImage::quote_file() const {
+  std::string file;
+  lay_out_quote_file([&file](std::string_view piece) {
+    file += piece;
+    return true;
+  });
+  return file;
 }
 
 bool write_library(const LibraryImage& image, const std::string& quote_path, const std::string& index_path,

@@ -5,15 +5,28 @@
 
 #include "tools/library_build.h"
 
-// Both files of a library, in memory: records laid end to end in number order, each a
-// scrambled header ("number length" padded to 8 bytes, then a line feed) and body; the
-// index holds their offsets in the same order.
-struct LibraryImage {
-  std::string quote_file;
-  std::string index_file;
-};
+// Both files of a library: records laid end to end in number order, each a scrambled
+// header ("number length" padded to 8 bytes, then a line feed) and body; the index holds
+// their offsets in the same order. The index is made in memory; the quote file is
+// written from the bodies in pieces, so that it is never whole in memory.
+class LibraryImage {
+ public:
+  // The quotations, and the bodies they point into, must outlive the image.
+  explicit LibraryImage(const std::vector<StoredQuotation>& quotations);
 
-LibraryImage make_library_image(const std::vector<StoredQuotation>& quotations);
+  const std::string& index_file() const { return index_file_; }
+  // Writes the quote file to fd: false, with errno set, when a write fails.
+  bool write_quote_file(int fd) const;
+  std::string quote_file() const;
+
+ private:
+  // Calls take(bytes) for the quote file, piece by piece, until take returns false.
+  template <typename Take>
+  bool lay_out_quote_file(Take take) const;
+
+  const std::vector<StoredQuotation>& quotations_;
+  std::string index_file_;
+};
 
 // Replaces both files as one. Each is written beside its target under a short temporary
 // name and flushed to the disk; a journal that names them is synced to the disk; then

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,34 +121,30 @@ Verdict usage_error(const std::string& message) {
 
 struct InputText {
   std::string name;  // as given; "-" is standard input
-  std::string bytes;
 };
 
 std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : name; }
 
-// Reads into bytes until it holds limit bytes or the file ends: false with errno set
-// when a read fails.
-bool read_up_to(int fd, std::string& bytes, size_t limit, bool& ended) {
-  char chunk[65536];
-  while (bytes.size() < limit) {
-    const ssize_t n = read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+// Reads into room until it is full or the file ends: the bytes read, or -1 with errno
+// set when a read fails.
+ssize_t read_up_to(int fd, std::span<char> room) {
+  size_t done = 0;
+  while (done < room.size()) {
+    const ssize_t n = read(fd, room.data() + done, room.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      ended = true;
-      break;
-    }
-    bytes.append(chunk, static_cast<size_t>(n));
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
   }
-  return true;
+  return static_cast<ssize_t>(done);
 }
 
-// Reads a whole text, deciding from its first 64 KiB whether it is text at all before
-// room is made for the rest, and stopping past the largest text that a library can be
-// built from. The text grows as it arrives, so a pipe reads as fast as a file. Returns
-// success, or failed for a file that cannot be read, or refused for one that is
+// Reads a text in pieces into the converter, deciding from its first 64 KiB whether it
+// is text at all, and stopping past the largest text that a library can be built from.
+// Returns success, or failed for a file that cannot be read, or refused for one that is
 // no library text, with error saying why.
-Verdict read_text(InputText& input, std::string& error) {
+Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
+                  size_t& body_bytes_to_reserve, std::string& error) {
   const bool standard_input = input.name == "-";
   const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -155,32 +152,55 @@ Verdict read_text(InputText& input, std::string& error) {
     return Verdict::failed;
   }
   struct stat info {};
-  const bool known = fstat(fd, &info) == 0;
   Verdict status = Verdict::success;
-  bool ended = false;
-  constexpr size_t kJudged = 65536;
-  if (known && S_ISDIR(info.st_mode)) {
+  int64_t total = 0;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     errno = EISDIR;
     status = Verdict::failed;
-  } else if (!read_up_to(fd, input.bytes, kJudged, ended)) {
-    status = Verdict::failed;
-  } else if (looks_binary(input.bytes)) {
-    error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written";
-    status = Verdict::refused;
-  } else if (!ended) {
-    if (known && S_ISREG(info.st_mode) && info.st_size < kMaxTextBytes)
-      input.bytes.reserve(static_cast<size_t>(info.st_size) + 1);
-    if (!read_up_to(fd, input.bytes, static_cast<size_t>(kMaxTextBytes) + 1, ended)) {
+  }
+  for (bool first = true; status == Verdict::success; first = false) {
+    const ssize_t n = read_up_to(fd, room);
+    if (n < 0) {
       status = Verdict::failed;
-    } else if (!ended) {
+      break;
+    }
+    const std::string_view piece(room.data(), static_cast<size_t>(n));
+    if (first && looks_binary(piece)) {
+      error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written";
+      status = Verdict::refused;
+      break;
+    }
+    // Room for the bodies is made once a text is known to be one.
+    if (first && body_bytes_to_reserve > 0) {
+      converter.reserve(body_bytes_to_reserve);
+      body_bytes_to_reserve = 0;
+    }
+    total += n;
+    if (total > kMaxTextBytes) {
       error = shown_name(input.name) + ": longer than the largest text a library can hold (" +
               std::to_string(kMaxTextBytes) + " bytes); nothing written";
       status = Verdict::refused;
+      break;
     }
+    converter.add_piece(number, piece);
+    if (static_cast<size_t>(n) < room.size()) break;  // the file has ended
   }
   if (status == Verdict::failed) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
+  if (status == Verdict::success) converter.end_text();
   if (!standard_input) close(fd);
   return status;
+}
+
+// The bytes of the inputs that are regular files, to make room for their bodies at once,
+// up to the largest text one of them may be.
+size_t known_text_bytes(const std::vector<InputText>& inputs) {
+  size_t total = 0;
+  for (const InputText& input : inputs) {
+    struct stat info {};
+    const int status = input.name == "-" ? fstat(STDIN_FILENO, &info) : stat(input.name.c_str(), &info);
+    if (status == 0 && S_ISREG(info.st_mode) && info.st_size < kMaxTextBytes) total += static_cast<size_t>(info.st_size);
+  }
+  return total;
 }
 
 void print_problem(const std::vector<InputText>& inputs, const BuildProblem& p, const char* prefix) {
@@ -254,22 +274,23 @@ Verdict run_build(const std::vector<std::string_view>& words) {
     return Verdict::failed;
   }
   std::vector<InputText> inputs(paths.size());
-  std::vector<std::string_view> texts;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    inputs[i].name = paths[i];
-    std::string error;
-    if (const Verdict status = read_text(inputs[i], error); status != Verdict::success) {
-      say(stderr, "%s", error.c_str());
-      return status;
+  for (size_t i = 0; i < paths.size(); ++i) inputs[i].name = paths[i];
+  QuotationConverter converter(options);
+  size_t body_bytes_to_reserve = known_text_bytes(inputs);
+  {
+    // The first read of a text takes all of its first 64 KiB, which judge it.
+    std::vector<char> room(65536);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      std::string error;
+      if (const Verdict status = read_text(inputs[i], static_cast<int>(i), converter, room, body_bytes_to_reserve, error);
+          status != Verdict::success) {
+        say(stderr, "%s", error.c_str());
+        return status;
+      }
     }
-    texts.emplace_back(inputs[i].bytes);
   }
   const std::string all = paths.size() == 1 ? shown_name(paths[0]) : std::to_string(paths.size()) + " texts";
-  BuildResult result = convert_quotations(texts, options);
-  // What is stored lies in result now: the texts' memory goes before the library's
-  // image is made.
-  texts.clear();
-  for (InputText& input : inputs) std::string().swap(input.bytes);
+  const BuildResult result = converter.finish();
   print_problems(inputs, result.problems, "");
   print_problems(inputs, result.skipped, "quotation left out: ");
   if (!result.skipped.empty())
@@ -296,7 +317,7 @@ Verdict run_build(const std::vector<std::string_view>& words) {
     return Verdict::refused;
   }
   std::string error, notes;
-  const bool written = write_library(make_library_image(result.stored), quote_path, index_path, error, notes);
+  const bool written = write_library(LibraryImage(result.stored), quote_path, index_path, error, notes);
   print_lines(stderr, notes, "veltis21-lib: ");
   if (!written) {
     say(stderr, "%s", error.c_str());
