@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -114,6 +115,53 @@ size_t printable_run(std::string_view line, size_t at) {
   }
   while (end < line.size() && static_cast<uint8_t>(line[end]) - 0x20u < 0x5Fu) ++end;
   return end;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101, kLows = 0x7F7F7F7F7F7F7F7F, kHighs = 0x8080808080808080;
+
+// The high bit of each byte of w that is not printable ASCII (0x20 to 0x7E), and no
+// other bit: each byte is worked on its own low 7 bits, so no carry crosses bytes.
+uint64_t not_printable(uint64_t w) {
+  const uint64_t low = w & kLows;
+  const uint64_t below_space = ~(low + 0x60 * kOnes);  // high bit clear where low >= 0x20
+  const uint64_t is_delete = low + kOnes;               // high bit set where low == 0x7F
+  return (w | below_space | is_delete) & kHighs;
+}
+
+// The high bit of each byte of w that is a tab, and no other bit.
+uint64_t tabs_in(uint64_t w) {
+  const uint64_t x = w ^ (kTab * kOnes);
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+// The columns that a line of printable ASCII and tabs takes on the screen, each tab 8
+// (unless tabs go to their stops); -1 for any other line. 8 bytes at a time; the last
+// few are read in the word that ends the line, the bytes already seen masked off.
+int64_t plain_width(std::string_view line, bool tabs_at_stops) {
+  int64_t tabs = 0;
+  auto take = [&tabs](uint64_t w, uint64_t seen) {
+    const uint64_t tab = tabs_in(w) & seen;
+    tabs += static_cast<int64_t>(((tab >> 7) * kOnes) >> 56);  // the sum of the bytes' 0s and 1s
+    return (not_printable(w) & ~tab & seen) == 0;
+  };
+  size_t at = 0;
+  for (uint64_t w; at + 8 <= line.size(); at += 8) {
+    std::memcpy(&w, line.data() + at, 8);
+    if (!take(w, kHighs)) return -1;
+  }
+  if (at < line.size()) {
+    uint64_t w = kOnes * ' ';
+    const size_t left = line.size() - at;
+    if (line.size() >= 8) {
+      std::memcpy(&w, line.data() + line.size() - 8, 8);
+      if (!take(w, kHighs << (8 * (8 - left)))) return -1;
+    } else {
+      for (size_t i = 0; i < left; ++i) reinterpret_cast<unsigned char*>(&w)[i] = static_cast<unsigned char>(line[i]);
+      if (!take(w, kHighs)) return -1;
+    }
+  }
+  if (tabs > 0 && tabs_at_stops) return -1;
+  return static_cast<int64_t>(line.size()) + tabs * (kTabSpaces - 1);
 }
 
 // The bytes that are their own body byte (the tab too: this is for lines whose tabs are
@@ -242,14 +290,23 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
     draft_.problems = 0;
     in_quotation_ = true;
   }
+  const bool first_row = draft_.rows == 0;
+  if (!first_row) draft_.body += '\n';
+  ++draft_.rows;
+  // Most lines are printable ASCII and tabs, and fit: stored as they are.
+  const int room = kBandColumns - (first_row ? kFirstRowIndent : 0);
+  if (line.size() <= static_cast<size_t>(room)) {
+    const int64_t width = plain_width(line, options_.expand_tabs);
+    if (width >= 0 && width <= room) {
+      draft_.body += line;
+      return;
+    }
+  }
   BuildProblem where;
   where.input = input;
   where.line = number;
-  const bool first_row = draft_.rows == 0;
-  if (!first_row) draft_.body += '\n';
   const size_t row_start = draft_.body.size();
   convert_characters(line, where, draft_.body, nullptr);
-  ++draft_.rows;
   const LineReach reach = measure_line(std::string_view(draft_.body).substr(row_start), first_row);
   if (reach.fits) return;
   const size_t over = reach.first_over;
