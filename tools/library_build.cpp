@@ -63,7 +63,6 @@ class QuotationConverter::Converter {
 
   void add_piece(int input, std::string_view piece);
   void end_text();
-  void reserve(size_t text_bytes) { result_.bodies.reserve(text_bytes); }
   BuildResult finish();
 
  private:
@@ -86,8 +85,7 @@ class QuotationConverter::Converter {
   // A line to fold, and the text column each byte of a line came from.
   std::string row_;
   std::vector<int> columns_;
-  // The quotations that passed, in their order; their bodies lie end to end in
-  // result_.bodies, so each one's offset is the sum of the lengths before it.
+  // The quotations that passed, in their order, as their bodies are in result_.bodies.
   struct Accepted {
     int32_t input;
     int32_t first_line;
@@ -134,10 +132,10 @@ uint64_t tabs_in(uint64_t w) {
   return ~(((x & kLows) + kLows) | x | kLows);
 }
 
-// The columns that a line of printable ASCII and tabs takes on the screen, each tab 8
-// (unless tabs go to their stops); -1 for any other line. 8 bytes at a time; the last
-// few are read in the word that ends the line, the bytes already seen masked off.
-int64_t plain_width(std::string_view line, bool tabs_at_stops) {
+// The columns that a line of printable ASCII and tabs takes on the screen, where each
+// tab takes 8; -1 for any other line. 8 bytes at a time; the last few are read in the
+// word that ends the line, the bytes already seen masked off.
+int64_t plain_width(std::string_view line) {
   int64_t tabs = 0;
   auto take = [&tabs](uint64_t w, uint64_t seen) {
     const uint64_t tab = tabs_in(w) & seen;
@@ -160,8 +158,25 @@ int64_t plain_width(std::string_view line, bool tabs_at_stops) {
       if (!take(w, kHighs)) return -1;
     }
   }
-  if (tabs > 0 && tabs_at_stops) return -1;
   return static_cast<int64_t>(line.size()) + tabs * (kTabSpaces - 1);
+}
+
+// Appends a line of printable ASCII and tabs with its tabs laid out as spaces to the
+// text's stops, every 8 columns; returns the columns it takes.
+int append_at_stops(std::string_view line, std::string& out) {
+  int column = 1;
+  for (size_t at = 0; at < line.size();) {
+    const void* tab = std::memchr(line.data() + at, kTab, line.size() - at);
+    const size_t end = tab == nullptr ? line.size() : static_cast<size_t>(static_cast<const char*>(tab) - line.data());
+    out.append(line, at, end - at);
+    column += static_cast<int>(end - at);
+    if (end == line.size()) break;
+    const int next = text_column_after(column, kTab);
+    out.append(static_cast<size_t>(next - column), ' ');
+    column = next;
+    at = end + 1;
+  }
+  return column - 1;
 }
 
 // The bytes that are their own body byte (the tab too: this is for lines whose tabs are
@@ -293,13 +308,21 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
   const bool first_row = draft_.rows == 0;
   if (!first_row) draft_.body += '\n';
   ++draft_.rows;
-  // Most lines are printable ASCII and tabs, and fit: stored as they are.
+  // Most lines are printable ASCII and tabs, and fit: stored as they are, or with their
+  // tabs laid out at the text's stops.
   const int room = kBandColumns - (first_row ? kFirstRowIndent : 0);
   if (line.size() <= static_cast<size_t>(room)) {
-    const int64_t width = plain_width(line, options_.expand_tabs);
-    if (width >= 0 && width <= room) {
-      draft_.body += line;
-      return;
+    const int64_t width = plain_width(line);
+    const bool has_tabs = width != static_cast<int64_t>(line.size());
+    if (width >= 0 && (!has_tabs || !options_.expand_tabs)) {
+      if (width <= room) {
+        draft_.body += line;
+        return;
+      }
+    } else if (width >= 0) {
+      const size_t start = draft_.body.size();
+      if (append_at_stops(line, draft_.body) <= room) return;
+      draft_.body.resize(start);
     }
   }
   BuildProblem where;
@@ -363,7 +386,7 @@ void QuotationConverter::Converter::end_quotation() {
   }
   if (draft_.folded) ++result_.folded_quotations;
   accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size())});
-  result_.bodies.insert(result_.bodies.end(), draft_.body.begin(), draft_.body.end());
+  result_.bodies.add(draft_.body);
 }
 
 // The text arrives in pieces cut anywhere; each line is taken whole.
@@ -425,11 +448,11 @@ BuildResult QuotationConverter::Converter::finish() {
   // The lengths, in candidates, are all that is left to know of the quotations.
   std::vector<Accepted>().swap(accepted_);
   result_.stored.resize(static_cast<size_t>(numbering.stored));
-  size_t offset = 0;
-  for (size_t i = 0; i < candidates.size(); offset += static_cast<size_t>(candidates[i++].length)) {
+  BodyStore::Reader bodies(result_.bodies);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const std::string_view body = bodies.next(static_cast<size_t>(candidates[i].length));
     if (numbering.number[i] <= 0) continue;
-    StoredQuotation& q = result_.stored[static_cast<size_t>(numbering.number[i] - 1)];
-    q = {result_.bodies.data() + offset, numbering.number[i], candidates[i].length};
+    result_.stored[static_cast<size_t>(numbering.number[i] - 1)] = {body.data(), numbering.number[i], candidates[i].length};
   }
   return std::move(result_);
 }
@@ -441,14 +464,10 @@ QuotationConverter::QuotationConverter(const BuildOptions& options) : converter_
 QuotationConverter::~QuotationConverter() = default;
 void QuotationConverter::add_piece(int input, std::string_view piece) { converter_->add_piece(input, piece); }
 void QuotationConverter::end_text() { converter_->end_text(); }
-void QuotationConverter::reserve(size_t text_bytes) { converter_->reserve(text_bytes); }
 BuildResult QuotationConverter::finish() { return converter_->finish(); }
 
 BuildResult convert_quotations(const std::vector<std::string_view>& texts, const BuildOptions& options) {
   QuotationConverter converter(options);
-  size_t total = 0;
-  for (std::string_view text : texts) total += text.size();
-  converter.reserve(total);
   for (size_t i = 0; i < texts.size(); ++i) {
     converter.add_piece(static_cast<int>(i), texts[i]);
     converter.end_text();
@@ -461,6 +480,13 @@ bool looks_binary(std::string_view text) {
   text = text.substr(0, kLookedAt);
   size_t bad = 0;
   for (size_t at = 0; at < text.size();) {
+    // 8 bytes of ASCII without a NUL are passed over at once.
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    uint64_t w;
+    if (at + 8 <= text.size() && (std::memcpy(&w, text.data() + at, 8), (((w - kOnes) & ~w) | w) & kHighs) == 0) {
+      at += 8;
+      continue;
+    }
     const uint8_t b = static_cast<uint8_t>(text[at]);
     if (b == 0) {
       ++bad, ++at;

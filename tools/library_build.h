@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/body_store.h"
+
 struct BuildOptions {
   bool wrap = false;         // fold lines that are too wide at spaces, keeping their indentation
   bool break_words = false;  // fold as wrap does, and break a word that reaches the edge there
@@ -77,8 +79,7 @@ struct StoredQuotation {
 };
 
 struct BuildResult {
-  // The stored bodies end to end: a vector, whose storage a move keeps in place.
-  std::vector<char> bodies;
+  BodyStore bodies;  // the bodies of every quotation that passed, in text order
   std::vector<StoredQuotation> stored;  // in number order, their bodies in bodies
   // With skip off, any problem refuses the whole build: every one found is here.
   ProblemList problems;
@@ -103,9 +104,6 @@ class QuotationConverter {
 
   void add_piece(int input, std::string_view piece);  // input counts the texts from 0
   void end_text();
-  // Room for the bodies of texts of about so many bytes, when that is known: bodies are
-  // seldom longer than their text.
-  void reserve(size_t text_bytes);
   BuildResult finish();
 
  private:

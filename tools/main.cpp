@@ -144,7 +144,7 @@ ssize_t read_up_to(int fd, std::span<char> room) {
 // Returns success, or failed for a file that cannot be read, or refused for one that is
 // no library text, with error saying why.
 Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                  size_t& body_bytes_to_reserve, std::string& error) {
+                  std::string& error) {
   const bool standard_input = input.name == "-";
   const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -170,11 +170,6 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
       status = Verdict::refused;
       break;
     }
-    // Room for the bodies is made once a text is known to be one.
-    if (first && body_bytes_to_reserve > 0) {
-      converter.reserve(body_bytes_to_reserve);
-      body_bytes_to_reserve = 0;
-    }
     total += n;
     if (total > kMaxTextBytes) {
       error = shown_name(input.name) + ": longer than the largest text a library can hold (" +
@@ -189,18 +184,6 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
   if (status == Verdict::success) converter.end_text();
   if (!standard_input) close(fd);
   return status;
-}
-
-// The bytes of the inputs that are regular files, to make room for their bodies at once,
-// up to the largest text one of them may be.
-size_t known_text_bytes(const std::vector<InputText>& inputs) {
-  size_t total = 0;
-  for (const InputText& input : inputs) {
-    struct stat info {};
-    const int status = input.name == "-" ? fstat(STDIN_FILENO, &info) : stat(input.name.c_str(), &info);
-    if (status == 0 && S_ISREG(info.st_mode) && info.st_size < kMaxTextBytes) total += static_cast<size_t>(info.st_size);
-  }
-  return total;
 }
 
 void print_problem(const std::vector<InputText>& inputs, const BuildProblem& p, const char* prefix) {
@@ -276,13 +259,12 @@ Verdict run_build(const std::vector<std::string_view>& words) {
   std::vector<InputText> inputs(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) inputs[i].name = paths[i];
   QuotationConverter converter(options);
-  size_t body_bytes_to_reserve = known_text_bytes(inputs);
   {
     // The first read of a text takes all of its first 64 KiB, which judge it.
     std::vector<char> room(65536);
     for (size_t i = 0; i < inputs.size(); ++i) {
       std::string error;
-      if (const Verdict status = read_text(inputs[i], static_cast<int>(i), converter, room, body_bytes_to_reserve, error);
+      if (const Verdict status = read_text(inputs[i], static_cast<int>(i), converter, room, error);
           status != Verdict::success) {
         say(stderr, "%s", error.c_str());
         return status;
