@@ -385,18 +385,26 @@ TEST_F(Toolkit, FindKnowsTheCodePagesLetters) {
 // A match is found wherever it starts, across the 8-byte steps of the scan and up to
 // the body's last byte, and a near miss is not taken for one.
 TEST(BodySearch, FindsAMatchAtEveryPlace) {
-  const SearchPattern pattern = make_search_pattern("Ab\u00c9");
-  ASSERT_TRUE(pattern.valid_utf8);
-  for (size_t length = 3; length <= 40; ++length) {
-    for (size_t at = 0; at + 3 <= length; ++at) {
-      std::string body(length, 'a');
-      body.replace(at, 3, "aB\x82");  // \x82 is the code page's small e acute
-      EXPECT_TRUE(body_holds(body, pattern)) << length << " " << at;
-      body[at + 2] = 'e';
-      EXPECT_FALSE(body_holds(body, pattern)) << length << " " << at;
+  // Found by its last letter, in both forms; and by its digit, which has one form.
+  const struct {
+    const char* text;
+    std::string in_body, near_miss;
+  } cases[] = {{"Ab\u00c9", "aB\x82", "aBe"}, {"x 4y", "X 4Y", "X 4Z"}};  // \x82: small e acute
+  for (const auto& c : cases) {
+    const SearchPattern pattern = make_search_pattern(c.text);
+    ASSERT_TRUE(pattern.valid_utf8);
+    const size_t n = c.in_body.size();
+    for (size_t length = n; length <= 40; ++length) {
+      for (size_t at = 0; at + n <= length; ++at) {
+        std::string body(length, 'a');
+        body.replace(at, n, c.in_body);
+        EXPECT_TRUE(body_holds(body, pattern)) << c.text << " " << length << " " << at;
+        body.replace(at, n, c.near_miss);
+        EXPECT_FALSE(body_holds(body, pattern)) << c.text << " " << length << " " << at;
+      }
     }
+    EXPECT_FALSE(body_holds(c.in_body.substr(1), pattern)) << c.text;
   }
-  EXPECT_FALSE(body_holds("ab", pattern));
 }
 
 // No build ever writes over one of its inputs, nor writes both files to one.

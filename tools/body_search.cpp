@@ -1,6 +1,6 @@
 #include "tools/body_search.h"
 
-#include <bit>
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
@@ -81,10 +81,18 @@ SearchPattern make_search_pattern(std::string_view text) {
     pattern.folded += static_cast<char>(lower[conversion.byte]);
   }
   if (pattern.folded.empty()) return pattern;
-  for (int b = 0; b < 256; ++b) {
-    const uint8_t folded = lower[static_cast<size_t>(b)];
-    if (folded == static_cast<uint8_t>(pattern.folded.front())) pattern.starts += static_cast<char>(b);
-    if (folded == static_cast<uint8_t>(pattern.folded.back())) pattern.ends += static_cast<char>(b);
+  auto forms_of = [&lower](uint8_t folded) {
+    std::string forms;
+    for (int b = 0; b < 256; ++b)
+      if (lower[static_cast<size_t>(b)] == folded) forms += static_cast<char>(b);
+    return forms;
+  };
+  pattern.anchor = pattern.folded.size() - 1;
+  pattern.anchor_forms = forms_of(static_cast<uint8_t>(pattern.folded.back()));
+  for (size_t i = 0; i < pattern.folded.size() && pattern.anchor_forms.size() > 1; ++i) {
+    if (pattern.folded[i] == ' ') continue;
+    std::string forms = forms_of(static_cast<uint8_t>(pattern.folded[i]));
+    if (forms.size() == 1) pattern.anchor = i, pattern.anchor_forms = std::move(forms);
   }
   return pattern;
 }
@@ -97,43 +105,38 @@ bool matches_at(const char* at, std::string_view folded, const std::array<uint8_
   return true;
 }
 
-constexpr uint64_t kOnes = 0x0101010101010101, kLows = 0x7F7F7F7F7F7F7F7F;
-
-// The high bit of each byte of w that is one of the forms (one byte repeated 8 times),
-// and no other bit.
-uint64_t bytes_among(uint64_t w, uint64_t form_a, uint64_t form_b) {
-  const uint64_t x = w ^ form_a, y = w ^ form_b;
-  return ~(((x & kLows) + kLows) | x | kLows) | ~(((y & kLows) + kLows) | y | kLows);
-}
-
-uint64_t repeated(char c) { return kOnes * static_cast<uint8_t>(c); }
-
 }  // namespace
 
-// Eight places at a time are tried by their first and last bytes, each against both of
-// its forms (a letter has at most two in the code page); the places that pass both are
-// compared whole.
+// The anchor's forms are found by memchr(3), one stream each, taken in the order they
+// lie; each place found is compared whole.
 bool body_holds(std::string_view body, const SearchPattern& pattern) {
   if (!pattern.valid_utf8 || !pattern.can_match) return false;
   const std::string_view folded = pattern.folded;
   if (folded.empty()) return true;
-  if (body.size() < folded.size() || pattern.starts.empty() || pattern.ends.empty()) return false;
+  if (body.size() < folded.size() || pattern.anchor_forms.empty()) return false;
   const std::array<uint8_t, 256>& lower = lower_case_bytes();
-  const char* at = body.data();
-  const char* const end = body.data() + (body.size() - folded.size()) + 1;  // past the last start
-  if (pattern.starts.size() <= 2 && pattern.ends.size() <= 2) {
-    const uint64_t first_a = repeated(pattern.starts.front()), first_b = repeated(pattern.starts.back());
-    const uint64_t last_a = repeated(pattern.ends.front()), last_b = repeated(pattern.ends.back());
-    for (uint64_t w, v; end - at >= 8; at += 8) {
-      std::memcpy(&w, at, 8);
-      std::memcpy(&v, at + folded.size() - 1, 8);
-      for (uint64_t places = bytes_among(w, first_a, first_b) & bytes_among(v, last_a, last_b); places != 0;
-           places &= places - 1) {
-        if (matches_at(at + std::countr_zero(places) / 8, folded, lower)) return true;
-      }
-    }
+  // The anchor of a match lies in [from, to).
+  const char* const from = body.data() + pattern.anchor;
+  const char* const to = body.data() + (body.size() - folded.size()) + pattern.anchor + 1;
+  constexpr size_t kMostForms = 4;
+  const char* next[kMostForms];
+  const size_t streams = std::min(pattern.anchor_forms.size(), kMostForms);
+  auto find = [&](size_t k, const char* at) {
+    next[k] = at < to ? static_cast<const char*>(std::memchr(at, pattern.anchor_forms[k], static_cast<size_t>(to - at)))
+                      : nullptr;
+  };
+  if (pattern.anchor_forms.size() > kMostForms) {
+    for (const char* at = from; at < to; ++at)
+      if (matches_at(at - pattern.anchor, folded, lower)) return true;
+    return false;
   }
-  for (; at < end; ++at)
-    if (matches_at(at, folded, lower)) return true;
-  return false;
+  for (size_t k = 0; k < streams; ++k) find(k, from);
+  for (;;) {
+    size_t first = streams;
+    for (size_t k = 0; k < streams; ++k)
+      if (next[k] != nullptr && (first == streams || next[k] < next[first])) first = k;
+    if (first == streams) return false;
+    if (matches_at(next[first] - pattern.anchor, folded, lower)) return true;
+    find(first, next[first] + 1);
+  }
 }

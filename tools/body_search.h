@@ -14,8 +14,11 @@ struct SearchPattern {
   // in the code page, or the glyph of a byte that acts on the screen).
   bool can_match = true;
   std::string folded;  // the body bytes of the text, each in its lower case
-  std::string starts;  // the bytes that fold to its first, and to its last
-  std::string ends;
+  // The byte of the text that a match is looked for by, and every byte that folds to it:
+  // one that has a single form where the text has one (a digit, a sign), as it is seldom
+  // as common as a letter.
+  size_t anchor = 0;
+  std::string anchor_forms;
 };
 
 SearchPattern make_search_pattern(std::string_view text);
