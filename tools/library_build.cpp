@@ -66,8 +66,8 @@ class QuotationConverter::Converter {
   BuildResult finish();
 
  private:
-  void take_line(std::string_view line);
-  void add_line(int input, int number, std::string_view line);
+  void take_line(std::string_view line, int64_t plain_columns);
+  void add_line(int input, int number, std::string_view line, int64_t plain_columns);
   void convert_characters(std::string_view line, BuildProblem where, std::string& out, std::vector<int>* columns);
   void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
   void add_problem(const BuildProblem& problem);
@@ -96,9 +96,11 @@ class QuotationConverter::Converter {
 
 namespace {
 
+// Byte-wise arithmetic on 8 bytes at a time.
+constexpr uint64_t kOnes = 0x0101010101010101, kLows = 0x7F7F7F7F7F7F7F7F, kHighs = 0x8080808080808080;
+
 // Whether all 8 bytes of w are printable ASCII, 0x20 to 0x7E.
 bool all_printable(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
   const uint64_t below_space = (w - 0x20 * kOnes) & ~w & kHighs;
   const uint64_t t = w ^ (0x7F * kOnes);
   const uint64_t is_delete = (t - kOnes) & ~t & kHighs;
@@ -115,8 +117,6 @@ size_t printable_run(std::string_view line, size_t at) {
   return end;
 }
 
-constexpr uint64_t kOnes = 0x0101010101010101, kLows = 0x7F7F7F7F7F7F7F7F, kHighs = 0x8080808080808080;
-
 // The high bit of each byte of w that is not printable ASCII (0x20 to 0x7E), and no
 // other bit: each byte is worked on its own low 7 bits, so no carry crosses bytes.
 uint64_t not_printable(uint64_t w) {
@@ -126,21 +126,18 @@ uint64_t not_printable(uint64_t w) {
   return (w | below_space | is_delete) & kHighs;
 }
 
-// The high bit of each byte of w that is a tab, and no other bit.
-uint64_t tabs_in(uint64_t w) {
-  const uint64_t x = w ^ (kTab * kOnes);
-  return ~(((x & kLows) + kLows) | x | kLows);
-}
-
 // The columns that a line of printable ASCII and tabs takes on the screen, where each
 // tab takes 8; -1 for any other line. 8 bytes at a time; the last few are read in the
 // word that ends the line, the bytes already seen masked off.
 int64_t plain_width(std::string_view line) {
   int64_t tabs = 0;
+  // A word without a byte outside printable ASCII, the most of them, is passed at once.
   auto take = [&tabs](uint64_t w, uint64_t seen) {
-    const uint64_t tab = tabs_in(w) & seen;
-    tabs += static_cast<int64_t>(((tab >> 7) * kOnes) >> 56);  // the sum of the bytes' 0s and 1s
-    return (not_printable(w) & ~tab & seen) == 0;
+    for (uint64_t other = not_printable(w) & seen; other != 0; other &= other - 1) {
+      if (((w >> (std::countr_zero(other) - 7)) & 0xFF) != kTab) return false;
+      ++tabs;
+    }
+    return true;
   };
   size_t at = 0;
   for (uint64_t w; at + 8 <= line.size(); at += 8) {
@@ -159,6 +156,49 @@ int64_t plain_width(std::string_view line) {
     }
   }
   return static_cast<int64_t>(line.size()) + tabs * (kTabSpaces - 1);
+}
+
+// What plain_width gives where it has not been worked out.
+constexpr int64_t kUnknownWidth = -2;
+
+// The end of the line that starts at start: the index of its line feed, or the piece's
+// size. On the way, 8 bytes at a time, the line's plain width as plain_width gives it,
+// or -1 once a byte shows it is not plain; then the rest is left to memchr(3).
+size_t scan_line(std::string_view piece, size_t start, int64_t& columns) {
+  const char* bytes = piece.data();
+  int64_t tabs = 0;
+  size_t at = start;
+  auto line_end = [&](size_t from) {
+    const void* feed = std::memchr(bytes + from, '\n', piece.size() - from);
+    return feed == nullptr ? piece.size() : static_cast<size_t>(static_cast<const char*>(feed) - bytes);
+  };
+  auto ended = [&](size_t end) {
+    columns = static_cast<int64_t>(end - start) + tabs * (kTabSpaces - 1);
+    return end;
+  };
+  for (uint64_t w; at + 8 <= piece.size(); at += 8) {
+    std::memcpy(&w, bytes + at, 8);
+    for (uint64_t other = not_printable(w); other != 0; other &= other - 1) {
+      const size_t i = at + static_cast<size_t>(std::countr_zero(other)) / 8;
+      if (bytes[i] == '\n') return ended(i);
+      if (bytes[i] != kTab) {
+        columns = -1;
+        return line_end(i);
+      }
+      ++tabs;
+    }
+  }
+  for (; at < piece.size(); ++at) {
+    const uint8_t b = static_cast<uint8_t>(bytes[at]);
+    if (b == '\n') return ended(at);
+    if (b == kTab) {
+      ++tabs;
+    } else if (b - 0x20u >= 0x5Fu) {
+      columns = -1;
+      return line_end(at);
+    }
+  }
+  return piece.size();
 }
 
 // Appends a line of printable ASCII and tabs with its tabs laid out as spaces to the
@@ -295,7 +335,7 @@ void QuotationConverter::Converter::convert_characters(std::string_view line, Bu
   }
 }
 
-void QuotationConverter::Converter::add_line(int input, int number, std::string_view line) {
+void QuotationConverter::Converter::add_line(int input, int number, std::string_view line, int64_t plain_columns) {
   if (!in_quotation_) {
     draft_.input = input;
     draft_.first_line = number;
@@ -312,7 +352,7 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
   // tabs laid out at the text's stops.
   const int room = kBandColumns - (first_row ? kFirstRowIndent : 0);
   if (line.size() <= static_cast<size_t>(room)) {
-    const int64_t width = plain_width(line);
+    const int64_t width = plain_columns == kUnknownWidth ? plain_width(line) : plain_columns;
     const bool has_tabs = width != static_cast<int64_t>(line.size());
     if (width >= 0 && (!has_tabs || !options_.expand_tabs)) {
       if (width <= room) {
@@ -390,25 +430,30 @@ void QuotationConverter::Converter::end_quotation() {
 }
 
 // The text arrives in pieces cut anywhere; each line is taken whole.
+// The text arrives in pieces cut anywhere; each line is taken whole, with its width when
+// the scan for its end found it plain.
 void QuotationConverter::Converter::add_piece(int input, std::string_view piece) {
   input_ = input;
-  size_t start = 0;
-  for (const void* found; (found = std::memchr(piece.data() + start, '\n', piece.size() - start)) != nullptr;) {
-    const size_t end = static_cast<size_t>(static_cast<const char*>(found) - piece.data());
+  for (size_t start = 0;;) {
+    int64_t columns = kUnknownWidth;
+    const size_t end = scan_line(piece, start, columns);
+    if (end == piece.size()) {
+      carry_.append(piece, start);
+      return;
+    }
     if (carry_.empty()) {
-      take_line(piece.substr(start, end - start));
+      take_line(piece.substr(start, end - start), columns);
     } else {
       carry_.append(piece, start, end - start);
-      take_line(carry_);
+      take_line(carry_, kUnknownWidth);
       carry_.clear();
     }
     start = end + 1;
   }
-  carry_.append(piece, start);
 }
 
 void QuotationConverter::Converter::end_text() {
-  if (!carry_.empty()) take_line(carry_);
+  if (!carry_.empty()) take_line(carry_, kUnknownWidth);
   carry_.clear();
   end_quotation();
   line_number_ = 0;
@@ -418,14 +463,17 @@ void QuotationConverter::Converter::end_text() {
 // converted twice); CRs that end the text end its last line too. So no stored line ends
 // in a CR, which would only return the cursor. A line that holds only "%" separates
 // quotations.
-void QuotationConverter::Converter::take_line(std::string_view line) {
+void QuotationConverter::Converter::take_line(std::string_view line, int64_t plain_columns) {
   ++line_number_;
-  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  while (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+    plain_columns = kUnknownWidth;
+  }
   if (line == "%") {
     end_quotation();
     return;
   }
-  add_line(input_, line_number_, line);
+  add_line(input_, line_number_, line, plain_columns);
 }
 
 BuildResult QuotationConverter::Converter::finish() {
@@ -480,12 +528,20 @@ bool looks_binary(std::string_view text) {
   text = text.substr(0, kLookedAt);
   size_t bad = 0;
   for (size_t at = 0; at < text.size();) {
-    // 8 bytes of ASCII without a NUL are passed over at once.
-    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-    uint64_t w;
-    if (at + 8 <= text.size() && (std::memcpy(&w, text.data() + at, 8), (((w - kOnes) & ~w) | w) & kHighs) == 0) {
-      at += 8;
-      continue;
+    // 64 bytes of ASCII without a NUL are passed over at once, in a loop the compiler
+    // can make wide.
+    constexpr size_t kBlock = 64;
+    if (at + kBlock <= text.size()) {
+      uint8_t any = 0, least = 0xFF;
+      for (size_t i = 0; i < kBlock; ++i) {
+        const uint8_t b = static_cast<uint8_t>(text[at + i]);
+        any |= b;
+        least = std::min(least, b);
+      }
+      if (any < 0x80 && least != 0) {
+        at += kBlock;
+        continue;
+      }
     }
     const uint8_t b = static_cast<uint8_t>(text[at]);
     if (b == 0) {
