@@ -37,7 +37,8 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
     const int n = static_cast<int>(k) + 1;
     const std::string text = body_text(stored[k].body());
     const std::string shown = output_of([&](std::FILE* out) {
-      if (show_entry(quote_file.path(), index_file.path(), n, out, null_out) != Verdict::success) std::abort();
+      if (show_entry(quote_file.path(), index_file.path(), n, std::to_string(n), out, null_out) != Verdict::success)
+        std::abort();
     });
     if (shown != "entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n")
       std::abort();

@@ -498,6 +498,44 @@ TEST_F(Toolkit, CheckFindsEachDamage) {
       << sound.out;
 }
 
+// Options are read as getopt_long(3) reads them, each command has its own help, and a
+// mistake is named for what it is.
+TEST_F(Toolkit, OptionsAndArgumentsAsGetoptReadsThem) {
+  const std::string text = dir_.write("q.txt", "one\n%\n-dash\n"), dash = dir_.write("-q.txt", "two\n");
+  ASSERT_EQ(build("one\n%\n-dash\n").status, 0);
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string err;  // what standard error holds, or for status 0, standard output
+  } cases[] = {
+      {{"build", "-twr", text, quo(), idx()}, 0, ""},
+      {{"build", text, "--wra", quo(), idx()}, 0, ""},
+      {{"build", "--", dash, dir_.path("dash.quo"), dir_.path("dash.idx")}, 0, ""},
+      {{"build", "-tz", text, quo(), idx()}, 2, "unknown option for build: -z\n"},
+      {{"build", "--m=3", text, quo(), idx()}, 2, "ambiguous option for build: --m=3 could be --max-lines, --min-lines"},
+      {{"build", "--wrap=3", text, quo(), idx()}, 2, "option --wrap for build takes no value"},
+      {{"build", "--max-lines=x", text, quo(), idx()}, 2, "--max-lines for build needs a number of 0 or more, not 'x'"},
+      {{"build", "-", "-", idx()}, 2, "standard input (-) can be read only once"},
+      {{"build", "-", "-"}, 2, "standard input (-) can be read only once"},
+      {{"build", text, "-", idx()}, 2, "- is standard input, which is read, not written"},
+      {{"check", quo(), idx(), "extra"}, 2, "too many arguments: check needs QUOTE INDEX"},
+      {{"build", "--help"}, 0, "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"},
+      {{"find", "-h"}, 0, "Usage: veltis21-lib find QUOTE INDEX TEXT\n"},
+      {{"find", quo(), idx(), "-dash"}, 0, "entry 2, quote # 2\n-dash\n"},
+      {{"show", quo(), idx(), " 1"}, 0, "entry 1, quote # 1\none\n"},
+      {{"show", quo(), idx(), "1 "}, 2, "show needs an entry number N, not '1 '"},
+      {{"show", quo(), idx(), "-5"}, 1, "there is no entry -5: "},
+      {{"show", quo(), idx(), "100000"}, 1, "there is no entry 100000: "},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = toolkit(c.words);
+    std::string words;
+    for (const std::string& w : c.words) words += w + " ";
+    EXPECT_EQ(r.status, c.status) << words << "\n" << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.err), std::string::npos) << words << "\n" << r.out << r.err;
+  }
+}
+
 TEST_F(Toolkit, UsageAndUnreadableFiles) {
   struct Case {
     std::vector<std::string> words;

@@ -16,6 +16,12 @@ struct BuildOptions {
   bool skip = false;         // leave out quotations that cannot be stored, naming each
   bool expand_tabs = false;  // lay tabs out at 8-column stops, as the text was written
   bool fit_headers = false;  // number the quotations so that every record header fits
+  bool verbose = false;      // every replacement and every quotation left out is listed
+  // Quotations kept by their stored size: lines, and characters (body bytes, but the
+  // line feeds between lines); -1 is no bound.
+  struct {
+    long max_lines = -1, min_lines = -1, max_characters = -1, min_characters = -1;
+  } length;
 };
 
 enum class ProblemKind {

@@ -29,22 +29,24 @@ std::string body_text(std::string_view body) {
   return text;
 }
 
-Verdict show_entry(const char* quote_path, const char* index_path, int n, std::FILE* out, std::FILE* errors) {
+Verdict show_entry(const char* quote_path, const char* index_path, long n, std::string_view given, std::FILE* out,
+                   std::FILE* errors) {
   OpenLibrary files;
   if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
   const int entries = files.library().usable_entries();
   if (n < 1 || n > entries) {
-    say(errors, "there is no entry %d: %s holds %d", n, index_path, entries);
+    say(errors, "there is no entry %.*s: %s holds %d", static_cast<int>(given.size()), given.data(), index_path, entries);
     return Verdict::refused;
   }
+  const int k = static_cast<int>(n);
   std::string_view body;
-  const LibraryEntry r = files.entry(n - 1, body);
+  const LibraryEntry r = files.entry(k - 1, body);
   if (!r.sound()) {
-    say(errors, "entry %d (offset %d) is damaged", n, r.offset);
+    say(errors, "entry %d (offset %d) is damaged", k, r.offset);
     return Verdict::refused;
   }
   std::string text;
-  write_entry(out, n, r, body, text);
+  write_entry(out, k, r, body, text);
   return Verdict::success;
 }
 

@@ -10,8 +10,9 @@
 std::string body_text(std::string_view body);
 
 // Writes entry n (counted from 1 in index order) in the text form, after a line with its
-// place and its quote number.
-Verdict show_entry(const char* quote_path, const char* index_path, int n, std::FILE* out, std::FILE* errors);
+// place and its quote number. An n that is no entry's is named as given.
+Verdict show_entry(const char* quote_path, const char* index_path, long n, std::string_view given, std::FILE* out,
+                   std::FILE* errors);
 
 // Lists, one line each, the entries whose text holds needle, ASCII letters matched
 // without regard to case: the entry's place, its quote number and its first line.

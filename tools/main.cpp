@@ -1,5 +1,6 @@
 // veltis21-lib: builds, checks and dumps the quote libraries that veltis21 shows.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "library/library_format.h"
+#include "tools/command_line.h"
 #include "tools/library_build.h"
 #include "tools/library_check.h"
 #include "tools/library_dump.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr std::string_view kBuildArguments = "QUOTES.txt... OUT.quo OUT.idx";
 
-constexpr char kHelp[] =
+constexpr char kUsageLines[] =
     "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"
     "       veltis21-lib check QUOTE INDEX\n"
     "       veltis21-lib dump QUOTE INDEX\n"
@@ -37,38 +39,55 @@ constexpr char kHelp[] =
     "       veltis21-lib find QUOTE INDEX TEXT\n"
     "       veltis21-lib recover QUOTE INDEX\n"
     "       veltis21-lib --help | --version\n"
+    "       veltis21-lib COMMAND --help\n"
     "\n"
     "Builds, checks and dumps the quote libraries that veltis21 shows.\n"
-    "\n"
-    "build  reads quotations separated by lines that hold only \"%\" (UTF-8, with LF or\n"
-    "       CR LF line ends) from each text in turn (- reads standard input), converts\n"
-    "       them to code page 437, numbers them 1, 2, 3, ... and writes the quote file\n"
-    "       and its index. Every problem is named by file, line and column (as shown\n"
-    "       with tab stops every 8 columns), and nothing is written.\n"
+    "\n";
+
+constexpr char kBuildHelp[] =
+    "build  reads quotations separated by lines that hold only \"%\" (UTF-8; a line ends\n"
+    "       in LF, with any CRs before it) from each text in turn (- reads standard\n"
+    "       input; a folder, the text files in it, in name order; a file named twice,\n"
+    "       once), converts them to code page 437, numbers them 1, 2, 3, ... and writes\n"
+    "       the quote file and its index. Every problem is named by file, line and\n"
+    "       column (as shown with tab stops every 8 columns), and nothing is written.\n"
     "  -t, --expand-tabs  lay tabs out at 8-column stops, as the text was written\n"
     "                     (without it a tab is 8 spaces wherever it falls)\n"
     "  -w, --wrap         fold lines wider than the band at spaces, keeping their\n"
     "                     indentation; a line with no space to fold at stays a problem\n"
     "  -b, --break-words  fold as --wrap does, and break a word (a long address, a row\n"
     "                     of art) where it reaches the band's edge\n"
-    "  -r, --replace      put \"?\" for each character that cannot be shown\n"
+    "  -r, --replace      put the closest form (-- for a dash, EUR for the euro sign)\n"
+    "                     for each character that cannot be shown, or \"?\" if none\n"
     "  -f, --fit-headers  number the quotations so that every record header fits:\n"
     "                     a long quotation moves ahead only as far as it must\n"
     "  -s, --skip         leave out the quotations that cannot be stored, naming each\n"
+    "  -v, --verbose      name every character replaced, and every quotation left out\n"
+    "      --max-lines=N, --min-lines=N, --max-chars=N, --min-chars=N\n"
+    "                     keep only the quotations of at most (or at least) N lines\n"
+    "                     or characters, as stored\n"
+    "       For a fortune collection: build -twbrfs FOLDER OUT.quo OUT.idx\n";
+constexpr char kCheckHelp[] =
     "check  follows every index entry, reports each damage found and, as warnings,\n"
     "       lines wider than the band, and what a stopped build left; ends with a\n"
-    "       summary line\n"
+    "       summary line\n";
+constexpr char kDumpHelp[] =
     "dump   writes the quotations back as text, UTF-8, in index order; for a library\n"
     "       that build wrote, the build of its dump gives both files again, byte for\n"
-    "       byte\n"
-    "show   writes entry N (from 1, in index order) as text, after its quote number\n"
+    "       byte\n";
+constexpr char kShowHelp[] =
+    "show   writes entry N (from 1, in index order) as text, after its quote number\n";
+constexpr char kFindHelp[] =
     "find   writes each entry whose text holds TEXT (UTF-8), as show does, with a\n"
     "       line \"%\" between them; a letter matches in either case where code page\n"
-    "       437 has both; an empty TEXT matches every entry\n"
+    "       437 has both; an empty TEXT matches every entry\n";
+constexpr char kRecoverHelp[] =
     "recover  mends what a build that was stopped (killed, or the power lost) left\n"
     "       beside the library: the pair it was replacing, whole, as it was before that\n"
     "       build, or after it if both files had been replaced; the next build into the\n"
-    "       same folders does the same first\n"
+    "       same folders does the same first\n";
+
+constexpr char kLimitsHelp[] =
     "\n"
     "Limits: at most 16,384 quotations; a record header holds the number, a space and\n"
     "the length in 8 characters (from quotation 1,000 on a body must be shorter than\n"
@@ -77,8 +96,10 @@ constexpr char kHelp[] =
     "others; every character must have a code page 437 form.\n"
     "\n"
     "In the text, the control characters BEL, BS, TAB and CR stand for themselves and\n"
-    "act on the screen; U+0000 stands for byte 0; every other character is shown as\n"
-    "its code page 437 glyph.\n"
+    "act on the screen (but CRs that end a line, which are part of its end); U+0000\n"
+    "stands for byte 0; every other character is shown as its code page 437 glyph.\n";
+
+constexpr char kStatusHelp[] =
     "\n"
     "Exit status:\n"
     "  0  success; for check, the library is sound\n"
@@ -225,32 +246,41 @@ void print_way_out(const ProblemList& problems) {
   say(stderr, "--skip leaves out every quotation that cannot be stored");
 }
 
-Verdict run_build(const std::vector<std::string_view>& words) {
+const std::vector<OptionSpec> kBuildOptions = {
+    {"expand-tabs", 't', false}, {"wrap", 'w', false},      {"break-words", 'b', false},
+    {"replace", 'r', false},     {"fit-headers", 'f', false}, {"skip", 's', false},
+    {"verbose", 'v', false},     {"max-lines", 0, true},      {"min-lines", 0, true},
+    {"max-chars", 0, true},      {"min-chars", 0, true},
+};
+
+BuildOptions build_options(const CommandLine& line) {
   BuildOptions options;
-  std::vector<std::string> paths;
-  for (std::string_view w : words) {
-    if (w == "-w" || w == "--wrap") {
-      options.wrap = true;
-    } else if (w == "-r" || w == "--replace") {
-      options.replace = true;
-    } else if (w == "-s" || w == "--skip") {
-      options.skip = true;
-    } else if (w == "-t" || w == "--expand-tabs") {
-      options.expand_tabs = true;
-    } else if (w == "-b" || w == "--break-words") {
-      options.break_words = true;
-    } else if (w == "-f" || w == "--fit-headers") {
-      options.fit_headers = true;
-    } else if (w.size() > 1 && w[0] == '-') {
-      return usage_error("unknown option for build: " + std::string(w));
-    } else {
-      paths.emplace_back(w);
-    }
+  for (const GivenOption& given : line.options) {
+    const std::string_view name = given.spec->name;
+    if (name == "expand-tabs") options.expand_tabs = true;
+    if (name == "wrap") options.wrap = true;
+    if (name == "break-words") options.break_words = true;
+    if (name == "replace") options.replace = true;
+    if (name == "fit-headers") options.fit_headers = true;
+    if (name == "skip") options.skip = true;
+    if (name == "verbose") options.verbose = true;
+    if (name == "max-lines") options.length.max_lines = given.number;
+    if (name == "min-lines") options.length.min_lines = given.number;
+    if (name == "max-chars") options.length.max_characters = given.number;
+    if (name == "min-chars") options.length.min_characters = given.number;
   }
+  return options;
+}
+
+Verdict run_build(const CommandLine& line) {
+  const BuildOptions options = build_options(line);
+  std::vector<std::string> paths = line.operands;
+  if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once");
   if (paths.size() < 3) return usage_error("build needs " + std::string(kBuildArguments));
   const std::string quote_path = paths[paths.size() - 2], index_path = paths.back();
   paths.resize(paths.size() - 2);
-  if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once");
+  if (quote_path == "-" || index_path == "-")
+    return usage_error("- is standard input, which is read, not written: name the files to write");
   const std::string conflict = output_conflict(paths, quote_path, index_path);
   if (!conflict.empty()) {
     say(stderr, "%s", conflict.c_str());
@@ -308,56 +338,90 @@ Verdict run_build(const std::vector<std::string_view>& words) {
   return Verdict::success;
 }
 
-Verdict run_show(const std::vector<std::string_view>& words) {
-  const std::string number(words[2]);
+// N as strtol(3) reads it, leading blanks and all, but to the end: " 1" is 1, "1 " is
+// no number. A number too large for a long is still one, and no entry's.
+bool parse_entry_number(const std::string& text, long& n) {
   char* end = nullptr;
-  const long n = std::strtol(number.c_str(), &end, 10);
-  if (number.empty() || *end != '\0') return usage_error("show needs an entry number N");
-  return show_entry(words[0].data(), words[1].data(), static_cast<int>(std::clamp(n, -1L, 99999L)), stdout, stderr);
+  errno = 0;
+  n = std::strtol(text.c_str(), &end, 10);
+  const bool digits = end != text.c_str() && std::isdigit(static_cast<unsigned char>(end[-1]));
+  return digits && *end == '\0';
 }
 
-Verdict run_find(const std::vector<std::string_view>& words) {
-  return find_entries(words[0].data(), words[1].data(), words[2], stdout, stderr);
+Verdict run_show(const CommandLine& line) {
+  const std::vector<std::string>& words = line.operands;
+  long n = 0;
+  if (!parse_entry_number(words[2], n)) return usage_error("show needs an entry number N, not '" + words[2] + "'");
+  const std::string given = words[2].substr(words[2].find_first_not_of(" \t\n\v\f\r"));
+  return show_entry(words[0].c_str(), words[1].c_str(), n, given, stdout, stderr);
 }
 
-Verdict run_check(const std::vector<std::string_view>& words) {
-  return check_library(words[0].data(), words[1].data(), stdout, stderr);
+Verdict run_find(const CommandLine& line) {
+  const std::vector<std::string>& words = line.operands;
+  return find_entries(words[0].c_str(), words[1].c_str(), words[2], stdout, stderr);
 }
 
-Verdict run_dump(const std::vector<std::string_view>& words) {
-  return dump_library(words[0].data(), words[1].data(), stdout, stderr);
+Verdict run_check(const CommandLine& line) {
+  return check_library(line.operands[0].c_str(), line.operands[1].c_str(), stdout, stderr);
 }
 
-Verdict run_recover(const std::vector<std::string_view>& words) {
+Verdict run_dump(const CommandLine& line) {
+  return dump_library(line.operands[0].c_str(), line.operands[1].c_str(), stdout, stderr);
+}
+
+Verdict run_recover(const CommandLine& line) {
+  const std::vector<std::string>& words = line.operands;
   std::string report;
-  const bool mended = recover_library(std::string(words[0]), std::string(words[1]), report);
-  if (report.empty()) report = std::string(words[0]) + ", " + std::string(words[1]) + ": nothing to recover\n";
+  const bool mended = recover_library(words[0], words[1], report);
+  if (report.empty()) report = words[0] + ", " + words[1] + ": nothing to recover\n";
   print_lines(stdout, report, "");
   return mended ? Verdict::success : Verdict::refused;
 }
 
-// The commands: name, the arguments after it (their count checked here for all but
-// build, which counts its own), and what runs them.
+// The commands: name, the arguments after it and how many (build takes any number of
+// texts), its options, its help, and what runs it.
 struct Command {
   std::string_view name;
   std::string_view arguments;
-  int argument_count;  // -1: counted by the command
-  Verdict (*run)(const std::vector<std::string_view>& words);
+  size_t least_operands;
+  size_t most_operands;
+  const std::vector<OptionSpec>* options;
+  std::string_view help;
+  Verdict (*run)(const CommandLine& line);
 };
 
-constexpr Command kCommands[] = {
-    {"build", kBuildArguments, -1, run_build},
-    {"check", "QUOTE INDEX", 2, run_check},
-    {"dump", "QUOTE INDEX", 2, run_dump},
-    {"show", "QUOTE INDEX N", 3, run_show},
-    {"find", "QUOTE INDEX TEXT", 3, run_find},
-    {"recover", "QUOTE INDEX", 2, run_recover},
+const std::vector<OptionSpec> kNoOptions;
+
+const Command kCommands[] = {
+    // build counts its own operands, after it has looked for "-" named twice.
+    {"build", kBuildArguments, 0, SIZE_MAX, &kBuildOptions, kBuildHelp, run_build},
+    {"check", "QUOTE INDEX", 2, 2, &kNoOptions, kCheckHelp, run_check},
+    {"dump", "QUOTE INDEX", 2, 2, &kNoOptions, kDumpHelp, run_dump},
+    {"show", "QUOTE INDEX N", 3, 3, &kNoOptions, kShowHelp, run_show},
+    {"find", "QUOTE INDEX TEXT", 3, 3, &kNoOptions, kFindHelp, run_find},
+    {"recover", "QUOTE INDEX", 2, 2, &kNoOptions, kRecoverHelp, run_recover},
 };
 
-Verdict run_command(const Command& command, const std::vector<std::string_view>& words) {
-  if (command.argument_count >= 0 && words.size() != static_cast<size_t>(command.argument_count))
-    return usage_error(std::string(command.name) + " needs " + std::string(command.arguments));
-  return command.run(words);
+// Only build's options may come among its operands: the others' operands may start
+// with "-" (a TEXT to find, say) without a "--" before them.
+Verdict run_command(const Command& command, const std::vector<std::string>& words) {
+  CommandLine line;
+  std::string error;
+  const bool permute = command.name == "build";
+  if (!parse_command_line(command.name, words, *command.options, permute, line, error)) return usage_error(error);
+  if (line.help) {
+    std::fprintf(stdout, "Usage: veltis21-lib %.*s%s %.*s\n\n", static_cast<int>(command.name.size()),
+                 command.name.data(), command.name == "build" ? " [OPTIONS]" : "",
+                 static_cast<int>(command.arguments.size()), command.arguments.data());
+    std::fwrite(command.help.data(), 1, command.help.size(), stdout);
+    if (command.name == "build") std::fputs(kLimitsHelp, stdout);
+    std::fputs(kStatusHelp, stdout);
+    return Verdict::success;
+  }
+  const std::string needs = std::string(command.name) + " needs " + std::string(command.arguments);
+  if (line.operands.size() > command.most_operands) return usage_error("too many arguments: " + needs);
+  if (line.operands.size() < command.least_operands) return usage_error(needs);
+  return command.run(line);
 }
 
 }  // namespace
@@ -379,9 +443,13 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   if (argc < 2) return static_cast<int>(usage_error("no command given"));
   const std::string_view command = argv[1];
-  const std::vector<std::string_view> words(argv + 2, argv + argc);
+  const std::vector<std::string> words(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
-    std::fputs(kHelp, stdout);
+    std::fputs(kUsageLines, stdout);
+    for (const char* section : {kBuildHelp, kCheckHelp, kDumpHelp, kShowHelp, kFindHelp, kRecoverHelp})
+      std::fputs(section, stdout);
+    std::fputs(kLimitsHelp, stdout);
+    std::fputs(kStatusHelp, stdout);
     return finish(Verdict::success);
   }
   if (command == "--version") {
