@@ -36,6 +36,6 @@ LibraryEntry QuoteLibrary::entry(int16_t k) {
   if (quote_.size >= 0 && offset >= quote_.size) return damaged(LibraryDamage::record_past_end, offset);
   const HeaderRead read = source_.read_header();
   if (const LibraryDamage d = check_record(offset, read, quote_.size); d != LibraryDamage::none)
-    return damaged(d, offset);
+    return {LibraryEntry::Outcome::damaged, d, offset, read.header};
   return {LibraryEntry::Outcome::sound, LibraryDamage::none, offset, read.header};
 }

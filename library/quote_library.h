@@ -15,7 +15,7 @@ struct LibraryEntry {
   Outcome outcome = Outcome::sound;
   LibraryDamage damage = LibraryDamage::none;
   int32_t offset = 0;
-  QuoteHeader header;
+  QuoteHeader header;  // as read: for a sound entry, and for one whose body is damaged
 
   bool sound() const { return outcome == Outcome::sound; }
 };

@@ -467,16 +467,16 @@ TEST_F(Toolkit, CheckFindsEachDamage) {
   const std::string one = record("1 4     ", "body");
   const Damage cases[] = {
       {"index_without_entry", one, "\x00\x00\x00"s, "lib.idx: it holds no whole entry"},
-      {"record_past_end", one, offsets({0, 13}), "lib.quo: entry 1 (offset 13): a record offset lies at or past"},
-      {"negative_offset", one, offsets({0xFFFFFFFF}), "lib.quo: entry 0 (offset -1): the offset cannot be positioned"},
+      {"record_past_end", one, offsets({0, 13}), "lib.quo: entry 2 (offset 13): a record offset lies at or past"},
+      {"negative_offset", one, offsets({0xFFFFFFFF}), "lib.quo: entry 1 (offset -1): the offset cannot be positioned"},
       {"header_cut_by_line_feed", scrambled("1 ") + "\x0A" + scrambled("4    \nbody"), offsets({0}),
-       "lib.quo: entry 0 (offset 0): a record header is cut short by a line feed"},
+       "lib.quo: entry 1 (offset 0): a record header is cut short by a line feed"},
       {"header_cut_by_end", one + scrambled("2 4"), offsets({0, 13}),
-       "lib.quo: entry 1 (offset 13): it ends inside a record header"},
+       "lib.quo: entry 2 (offset 13): it ends inside a record header"},
       {"header_without_numbers", scrambled("one four\nbody"), offsets({0}),
-       "lib.quo: entry 0 (offset 0): a record header does not hold two numbers"},
+       "lib.quo: entry 1 (offset 0): a record header does not hold two numbers"},
       {"body_past_end", scrambled("1 5     \nbody"), offsets({0}),
-       "lib.quo: entry 0 (offset 0): a record body runs past its end"},
+       "lib.quo: entry 1 (quote 1, offset 0): a record body runs past its end"},
       {"index_too_large", one, std::string(65540, '\0'), "lib.idx: it holds more than 16384 entries"},
   };
   for (const Damage& c : cases) {

@@ -464,7 +464,11 @@ void QuotationConverter::Converter::end_text() {
 // in a CR, which would only return the cursor. A line that holds only "%" separates
 // quotations.
 void QuotationConverter::Converter::take_line(std::string_view line, int64_t plain_columns) {
-  ++line_number_;
+  // A byte-order mark says only that the text is UTF-8.
+  if (++line_number_ == 1 && line.starts_with("\xEF\xBB\xBF")) {
+    line.remove_prefix(3);
+    plain_columns = kUnknownWidth;
+  }
   while (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
     plain_columns = kUnknownWidth;

@@ -124,10 +124,17 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   std::string_view body;
   for (int k = 0; k < entries; ++k) {
     const LibraryEntry r = files.entry(k, body);
-    auto where = [&] { return "entry " + std::to_string(k) + " (offset " + std::to_string(r.offset) + "): "; };
+    // Entries are counted from 1, as show counts them; the quote number is given where
+    // the header could be read.
+    const bool numbered = r.outcome == LibraryEntry::Outcome::sound || r.damage == LibraryDamage::body_past_end ||
+                          r.damage == LibraryDamage::body_ended_early;
+    auto where = [&] {
+      return "entry " + std::to_string(k + 1) + " (" + (numbered ? "quote " + std::to_string(r.header.number) + ", " : "") +
+             "offset " + std::to_string(r.offset) + "): ";
+    };
     switch (r.outcome) {
       case LibraryEntry::Outcome::index_seek_failed:
-        damage(index_path, "entry " + std::to_string(k) + ": cannot be positioned");
+        damage(index_path, "entry " + std::to_string(k + 1) + ": cannot be positioned");
         break;
       case LibraryEntry::Outcome::quote_seek_failed:
         damage(quote_path, where() + "the offset cannot be positioned");
@@ -140,7 +147,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
         if (r.header.length <= 0)
           std::fprintf(out, "%s: %swarning: the body is empty (length %d)\n", quote_path, where().c_str(),
                        r.header.length);
-        warn_wide_lines(out, quote_path, k, r, body);
+        warn_wide_lines(out, quote_path, k + 1, r, body);
         break;
     }
   }
