@@ -1,4 +1,5 @@
 // The library toolkit, run as a user runs it.
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -130,7 +131,7 @@ TEST_F(Toolkit, RefusesAndWritesNothing) {
   for (int i = 0; i < 99; ++i) header_too_small += "q\n%\n";
   for (int i = 0; i < 1000; ++i) header_too_small += "0123456789\n";  // 11,000 bytes
   std::string too_many;
-  for (int i = 0; i < 16385; ++i) too_many += "q\n%\n";
+  for (int i = 0; i < 17000; ++i) too_many += "q\n%\n";
   const Refusal cases[] = {
       {"no_form", "fine\nbad \xE4\xB8\xAD here\n", "2:5: character U+4E2D has no code page 437 form"},
       {"glyph_of_a_control", "a \xE2\x80\xA2 bullet\n",
@@ -144,7 +145,7 @@ TEST_F(Toolkit, RefusesAndWritesNothing) {
       {"tab_past_the_edge", "first\n" + std::string(73, 'x') + "\t\n", "2:74: line is wider than the band"},
       {"header_does_not_fit", header_too_small,
        "199: quotation 100 of 10999 bytes does not fit a record header"},
-      {"more_than_16384", too_many, "32769: more than 16384 quotations"},
+      {"more_than_16384", too_many, "32769: more than 16384 quotations: this one and the 615 after it are past them\n"},
       {"no_quotation", "%\n%\n", " no quotation to store; nothing written"},
   };
   for (const Refusal& c : cases) {
@@ -155,6 +156,8 @@ TEST_F(Toolkit, RefusesAndWritesNothing) {
     EXPECT_NE(r.err.find("quotes.txt:" + c.message), std::string::npos) << c.name << ": " << r.err.substr(0, 300);
     EXPECT_EQ(dir_.read("lib.quo"), "old quote file") << c.name;
     EXPECT_FALSE(std::filesystem::exists(idx())) << c.name;
+    // However many quotations are past the limit, the report keeps to a few lines.
+    EXPECT_LT(std::count(r.err.begin(), r.err.end(), '\n'), 25) << c.name;
   }
 }
 
@@ -496,6 +499,37 @@ TEST_F(Toolkit, CheckFindsEachDamage) {
   EXPECT_NE(sound.out.find("(quote 1): warning: line 1 reaches column 83"), std::string::npos) << sound.out;
   EXPECT_NE(sound.out.find("2 entries, 1 distinct records, 91 bytes of quotes: sound"), std::string::npos)
       << sound.out;
+}
+
+// The way out of a refusal names only the options not given already.
+TEST_F(Toolkit, HintsNameOnlyOptionsNotGiven) {
+  const std::string wide = "first\n" + std::string(100, 'x') + "\n";
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> named, not_named;
+  } cases[] = {
+      {{}, {"--wrap", "--expand-tabs", "--break-words", "--skip"}, {}},
+      {{"--wrap", "--expand-tabs"}, {"--break-words"}, {"--wrap folds", "--expand-tabs lays"}},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = build(wide, c.options);
+    EXPECT_EQ(r.status, 1);
+    const std::string hint = r.err.substr(r.err.find("lines wider") == std::string::npos ? r.err.find("line wider")
+                                                                                         : r.err.find("lines wider"));
+    for (const std::string& n : c.named) EXPECT_NE(hint.find(n), std::string::npos) << n << "\n" << hint;
+    for (const std::string& n : c.not_named) EXPECT_EQ(hint.find(n), std::string::npos) << n << "\n" << hint;
+  }
+  // --fit-headers, given, does not advise itself.
+  // 1,000 quotations of 1,000 bytes and more: only numbers below 1,000 have room.
+  std::string crowded;
+  for (int i = 0; i < 1000; ++i) {
+    for (int line = 0; line < 13; ++line) crowded += std::string(77, 'x') + "\n";
+    crowded += "%\n";
+  }
+  ProcessResult fitted = build(crowded, {"--fit-headers"});
+  EXPECT_EQ(fitted.status, 1) << fitted.err;
+  EXPECT_NE(fitted.err.find("do not fit a record header"), std::string::npos) << fitted.err;
+  EXPECT_EQ(fitted.err.find("--fit-headers numbers"), std::string::npos) << fitted.err;
 }
 
 // Options are read as getopt_long(3) reads them, each command has its own help, and a

@@ -37,7 +37,10 @@ std::string describe(const BuildProblem& p) {
     case ProblemKind::header_too_small:
       return "quotation " + std::to_string(p.number) + " of " + std::to_string(p.length) +
              " bytes does not fit a record header (number, space and length in 8 characters)";
-    case ProblemKind::too_many: return "more than 16384 quotations";
+    case ProblemKind::too_many:
+      return p.more == 0 ? "more than 16384 quotations: this one is past them"
+                         : "more than 16384 quotations: this one and the " + std::to_string(p.more) +
+                               " after it are past them";
   }
   return {};
 }

@@ -486,6 +486,9 @@ BuildResult QuotationConverter::Converter::finish() {
   for (const Accepted& a : accepted_) candidates.push_back({a.length});
   const Numbering numbering = number_quotations(candidates, options_.fit_headers, kMaxEntries);
   result_.renumbered = numbering.moved;
+  // The quotations past the limit are named by the first of them, once.
+  BuildProblem past_limit;
+  size_t past = 0;
   for (size_t i = 0; i < accepted_.size(); ++i) {
     if (numbering.number[i] > 0) continue;
     BuildProblem p;
@@ -494,7 +497,15 @@ BuildResult QuotationConverter::Converter::finish() {
     p.number = -numbering.number[i];
     p.length = accepted_[i].length;
     p.kind = p.number > kMaxEntries ? ProblemKind::too_many : ProblemKind::header_too_small;
+    if (p.kind == ProblemKind::too_many) {
+      if (past++ == 0) past_limit = p;
+      continue;
+    }
     (options_.skip ? result_.skipped : result_.problems).add(p);
+  }
+  if (past > 0) {
+    past_limit.more = static_cast<int>(past - 1);
+    (options_.skip ? result_.skipped : result_.problems).add(past_limit, past);
   }
   if (!result_.problems.empty()) return std::move(result_);
   // The lengths, in candidates, are all that is left to know of the quotations.

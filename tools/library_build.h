@@ -48,6 +48,7 @@ struct BuildProblem {
   char32_t character = 0;   // for the character kinds
   int number = 0;           // for header_too_small: the number the quotation would get
   int length = 0;           // for too_long and header_too_small: the body's bytes
+  int more = 0;             // for too_many: the quotations past the limit after this one
 };
 
 // What is wrong, in words, without the place.
@@ -59,19 +60,27 @@ class ProblemList {
  public:
   static constexpr size_t kListed = 20;
 
-  void add(const BuildProblem& problem) {
-    if (listed_.size() < kListed) listed_.push_back(problem);
-    ++by_kind_[static_cast<size_t>(problem.kind)];
-    ++total_;
+  // A problem that several quotations share (those past the limit) is listed once and
+  // counted for each.
+  void add(const BuildProblem& problem, size_t times = 1) {
+    if (listed_.size() < kListed) {
+      listed_.push_back(problem);
+    } else {
+      unlisted_ += times;
+    }
+    by_kind_[static_cast<size_t>(problem.kind)] += times;
+    total_ += times;
   }
   const std::vector<BuildProblem>& listed() const { return listed_; }
   size_t size() const { return total_; }
+  size_t unlisted() const { return unlisted_; }  // counted, but past those listed
   bool empty() const { return total_ == 0; }
   size_t count(ProblemKind kind) const { return by_kind_[static_cast<size_t>(kind)]; }
 
  private:
   std::vector<BuildProblem> listed_;
   size_t total_ = 0;
+  size_t unlisted_ = 0;
   std::array<size_t, kProblemKinds> by_kind_{};
 };
 

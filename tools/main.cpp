@@ -218,31 +218,36 @@ void print_problem(const std::vector<InputText>& inputs, const BuildProblem& p, 
 
 void print_problems(const std::vector<InputText>& inputs, const ProblemList& problems, const char* prefix) {
   for (const BuildProblem& p : problems.listed()) print_problem(inputs, p, prefix);
-  if (problems.size() > problems.listed().size())
-    say(stderr, "... and %zu more", problems.size() - problems.listed().size());
+  if (problems.unlisted() > 0) say(stderr, "... and %zu more", problems.unlisted());
 }
 
 const char* plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
-// The summary of a refusal: how many problems of each kind, and what lets each through.
-void print_way_out(const ProblemList& problems) {
+// The summary of a refusal: how many problems of each kind, and what lets each through,
+// of the options not given already.
+void print_way_out(const ProblemList& problems, const BuildOptions& options) {
   // Only --skip lets the other kinds through.
   const size_t characters = problems.count(ProblemKind::invalid_utf8) + problems.count(ProblemKind::no_form) +
                             problems.count(ProblemKind::control_glyph) + problems.count(ProblemKind::bare_control);
   const size_t wide = problems.count(ProblemKind::too_wide);
   const size_t headers = problems.count(ProblemKind::header_too_small);
   if (characters > 0)
-    say(stderr, "%zu %s that cannot be shown: --replace puts \"?\" in their place", characters,
-        plural(characters, "character", "characters"));
-  if (wide > 0)
-    say(stderr,
-        "%zu %s wider than the band: --wrap folds them at spaces; --expand-tabs lays tabs out at their stops; "
-        "--break-words also breaks words",
-        wide, plural(wide, "line", "lines"));
+    say(stderr, "%zu %s that cannot be shown%s", characters, plural(characters, "character", "characters"),
+        options.replace ? "" : ": --replace puts the closest form, or \"?\", in their place");
+  if (wide > 0) {
+    std::string ways;
+    auto way = [&ways](bool given, const char* text) {
+      if (!given) ways += (ways.empty() ? ": " : "; ") + std::string(text);
+    };
+    way(options.wrap || options.break_words, "--wrap folds them at spaces");
+    way(options.expand_tabs, "--expand-tabs lays tabs out at their stops");
+    way(options.break_words, "--break-words also breaks words");
+    say(stderr, "%zu %s wider than the band%s", wide, plural(wide, "line", "lines"), ways.c_str());
+  }
   if (headers > 0)
-    say(stderr, "%zu %s whose number and length do not fit a record header: --fit-headers numbers the quotations so "
-        "that they fit",
-        headers, plural(headers, "quotation", "quotations"));
+    say(stderr, "%zu %s whose number and length do not fit a record header%s", headers,
+        plural(headers, "quotation", "quotations"),
+        options.fit_headers ? "" : ": --fit-headers numbers the quotations so that they fit");
   say(stderr, "--skip leaves out every quotation that cannot be stored");
 }
 
@@ -321,7 +326,7 @@ Verdict run_build(const CommandLine& line) {
   if (!result.problems.empty()) {
     say(stderr, "%s: %zu %s; nothing written", all.c_str(), result.problems.size(),
                  plural(result.problems.size(), "problem", "problems"));
-    print_way_out(result.problems);
+    print_way_out(result.problems, options);
     return Verdict::refused;
   }
   if (result.stored.empty()) {
