@@ -282,6 +282,34 @@ TEST_F(Toolkit, SeveralInputsAndStandardInput) {
   EXPECT_EQ(dump().out, "from a\n%\nfrom standard input\n%\nfrom b\n%\n");
 }
 
+// A folder stands for the text files in it, in name order, leaving out what is no text;
+// a file named twice, by a link or again, is read once.
+TEST_F(Toolkit, FoldersAndFilesNamedTwice) {
+  std::filesystem::create_directory(dir_.path("fortunes"));
+  dir_.write("fortunes/b", "from b\n%\n");
+  dir_.write("fortunes/a", "from a\n%\n");
+  dir_.write("fortunes/a.dat", std::string(100, '\0'));
+  dir_.write("fortunes/.hidden", "hidden\n");
+  std::filesystem::create_symlink("a", dir_.path("fortunes/a.u8"));
+  ProcessResult folder = toolkit({"build", dir_.path("fortunes"), quo(), idx()});
+  ASSERT_EQ(folder.status, 0) << folder.err;
+  EXPECT_EQ(dump().out, "from a\n%\nfrom b\n%\n");
+  EXPECT_NE(folder.err.find("fortunes/a.dat: not a text file (it holds NUL bytes or is mostly not UTF-8); left out\n"),
+            std::string::npos)
+      << folder.err;
+  EXPECT_NE(folder.err.find("1 file was named again (by another name, a link or a folder) and read once\n"),
+            std::string::npos)
+      << folder.err;
+
+  ProcessResult twice = toolkit({"build", dir_.path("fortunes/a"), dir_.path("fortunes/a.u8"), dir_.path("fortunes/a"),
+                                 dir_.path("fortunes"), quo(), idx()});
+  ASSERT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(dump().out, "from a\n%\nfrom b\n%\n");
+  EXPECT_NE(twice.err.find("4 files were named again"), std::string::npos) << twice.err;
+  // Named by itself, a file that is no text still refuses the build.
+  EXPECT_EQ(toolkit({"build", dir_.path("fortunes/a.dat"), quo(), idx()}).status, 1);
+}
+
 // Every problem is found in one pass; twenty are listed, the rest counted, and the
 // summary names what lets each kind through.
 TEST_F(Toolkit, ReportsEveryProblemAndTheWayOut) {

@@ -25,6 +25,7 @@
 #include "tools/library_show.h"
 #include "tools/library_writer.h"
 #include "tools/output_paths.h"
+#include "tools/text_input.h"
 #include "tools/verdict.h"
 
 namespace {
@@ -110,10 +111,6 @@ constexpr char kStatusHelp[] =
 
 static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 8, "the help names these limits");
 
-// The largest text a library can come from: 16,384 bodies of 32,767 bytes, each byte
-// at most 3 bytes of UTF-8 (or a CR LF), with a separator line each.
-constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (3 * (INT16_MAX + 1) + 3);
-
 // Standard output that could not be written (a full disk, a closed descriptor) is a
 // failure, whatever the command did.
 int finish(Verdict verdict) {
@@ -138,73 +135,6 @@ Verdict usage_error(const std::string& message) {
   say(stderr, "%s", message.c_str());
   std::fputs("Try 'veltis21-lib --help'.\n", stderr);
   return Verdict::failed;
-}
-
-struct InputText {
-  std::string name;  // as given; "-" is standard input
-};
-
-std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : name; }
-
-// Reads into room until it is full or the file ends: the bytes read, or -1 with errno
-// set when a read fails.
-ssize_t read_up_to(int fd, std::span<char> room) {
-  size_t done = 0;
-  while (done < room.size()) {
-    const ssize_t n = read(fd, room.data() + done, room.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-// Reads a text in pieces into the converter, deciding from its first 64 KiB whether it
-// is text at all, and stopping past the largest text that a library can be built from.
-// Returns success, or failed for a file that cannot be read, or refused for one that is
-// no library text, with error saying why.
-Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                  std::string& error) {
-  const bool standard_input = input.name == "-";
-  const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
-    return Verdict::failed;
-  }
-  struct stat info {};
-  Verdict status = Verdict::success;
-  int64_t total = 0;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    errno = EISDIR;
-    status = Verdict::failed;
-  }
-  for (bool first = true; status == Verdict::success; first = false) {
-    const ssize_t n = read_up_to(fd, room);
-    if (n < 0) {
-      status = Verdict::failed;
-      break;
-    }
-    const std::string_view piece(room.data(), static_cast<size_t>(n));
-    if (first && looks_binary(piece)) {
-      error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written";
-      status = Verdict::refused;
-      break;
-    }
-    total += n;
-    if (total > kMaxTextBytes) {
-      error = shown_name(input.name) + ": longer than the largest text a library can hold (" +
-              std::to_string(kMaxTextBytes) + " bytes); nothing written";
-      status = Verdict::refused;
-      break;
-    }
-    converter.add_piece(number, piece);
-    if (static_cast<size_t>(n) < room.size()) break;  // the file has ended
-  }
-  if (status == Verdict::failed) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
-  if (status == Verdict::success) converter.end_text();
-  if (!standard_input) close(fd);
-  return status;
 }
 
 void print_problem(const std::vector<InputText>& inputs, const BuildProblem& p, const char* prefix) {
@@ -286,27 +216,31 @@ Verdict run_build(const CommandLine& line) {
   paths.resize(paths.size() - 2);
   if (quote_path == "-" || index_path == "-")
     return usage_error("- is standard input, which is read, not written: name the files to write");
-  const std::string conflict = output_conflict(paths, quote_path, index_path);
+  std::string notes;
+  const std::vector<InputText> inputs = gather_inputs(paths, notes);
+  std::vector<std::string> names;
+  for (const InputText& input : inputs) names.push_back(input.name);
+  const std::string conflict = output_conflict(names, quote_path, index_path);
   if (!conflict.empty()) {
     say(stderr, "%s", conflict.c_str());
     return Verdict::failed;
   }
-  std::vector<InputText> inputs(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) inputs[i].name = paths[i];
+  print_lines(stderr, notes, "veltis21-lib: ");
   QuotationConverter converter(options);
+  std::vector<size_t> read;  // the inputs that were texts
   {
     // The first read of a text takes all of its first 64 KiB, which judge it.
     std::vector<char> room(65536);
     for (size_t i = 0; i < inputs.size(); ++i) {
       std::string error;
-      if (const Verdict status = read_text(inputs[i], static_cast<int>(i), converter, room, error);
-          status != Verdict::success) {
-        say(stderr, "%s", error.c_str());
-        return status;
-      }
+      bool skipped = false;
+      const Verdict status = read_text(inputs[i], static_cast<int>(i), converter, room, skipped, error);
+      if (status != Verdict::success || skipped) say(stderr, "%s", error.c_str());
+      if (status != Verdict::success) return status;
+      if (!skipped) read.push_back(i);
     }
   }
-  const std::string all = paths.size() == 1 ? shown_name(paths[0]) : std::to_string(paths.size()) + " texts";
+  const std::string all = read.size() == 1 ? shown_name(inputs[read[0]].name) : std::to_string(read.size()) + " texts";
   const BuildResult result = converter.finish();
   print_problems(inputs, result.problems, "");
   print_problems(inputs, result.skipped, "quotation left out: ");
@@ -333,7 +267,8 @@ Verdict run_build(const CommandLine& line) {
     say(stderr, "%s: no quotation to store; nothing written", all.c_str());
     return Verdict::refused;
   }
-  std::string error, notes;
+  std::string error;
+  notes.clear();
   const bool written = write_library(LibraryImage(result.stored), quote_path, index_path, error, notes);
   print_lines(stderr, notes, "veltis21-lib: ");
   if (!written) {

@@ -1,0 +1,142 @@
+#include "tools/text_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "library/library_format.h"
+
+std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : name; }
+
+namespace {
+
+// Reads into room until it is full or the file ends: the bytes read, or -1 with errno
+// set when a read fails.
+ssize_t read_up_to(int fd, std::span<char> room) {
+  size_t done = 0;
+  while (done < room.size()) {
+    const ssize_t n = read(fd, room.data() + done, room.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// The largest text a library can come from: 16,384 bodies of 32,767 bytes, each byte
+// at most 3 bytes of UTF-8 (or a CR LF), with a separator line each.
+constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (3 * (INT16_MAX + 1) + 3);
+
+}  // namespace
+
+Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
+                  bool& skipped, std::string& error) {
+  skipped = false;
+  const bool standard_input = input.name == "-";
+  const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
+    return Verdict::failed;
+  }
+  struct stat info {};
+  Verdict status = Verdict::success;
+  int64_t total = 0;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    status = Verdict::failed;
+  }
+  for (bool first = true; status == Verdict::success; first = false) {
+    const ssize_t n = read_up_to(fd, room);
+    if (n < 0) {
+      status = Verdict::failed;
+      break;
+    }
+    const std::string_view piece(room.data(), static_cast<size_t>(n));
+    if (first && looks_binary(piece)) {
+      error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8)";
+      if (input.in_folder) {
+        skipped = true;
+        error += "; left out";
+      } else {
+        error += "; nothing written";
+        status = Verdict::refused;
+      }
+      break;
+    }
+    total += n;
+    if (total > kMaxTextBytes) {
+      error = shown_name(input.name) + ": longer than the largest text a library can hold (" +
+              std::to_string(kMaxTextBytes) + " bytes); nothing written";
+      status = Verdict::refused;
+      break;
+    }
+    converter.add_piece(number, piece);
+    if (static_cast<size_t>(n) < room.size()) break;  // the file has ended
+  }
+  if (status == Verdict::failed) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
+  if (status == Verdict::success && !skipped) converter.end_text();
+  if (!standard_input) close(fd);
+  return status;
+}
+
+
+namespace {
+
+// The names of the entries of a folder, in byte order, but "." and "..", and the hidden.
+bool folder_names(const std::string& folder, std::vector<std::string>& names) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  for (const dirent* e; (e = readdir(dir)) != nullptr;)
+    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+}  // namespace
+
+std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std::string& notes) {
+  std::vector<InputText> inputs;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  size_t again = 0;
+  // A file that cannot be looked at is kept, for its read to say why.
+  auto add = [&](const std::string& name, bool in_folder) {
+    struct stat info {};
+    const int status = name == "-" ? fstat(STDIN_FILENO, &info) : stat(name.c_str(), &info);
+    if (status == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) && !seen.insert({info.st_dev, info.st_ino}).second) {
+      ++again;
+      return;
+    }
+    inputs.push_back({name, in_folder});
+  };
+  for (const std::string& path : paths) {
+    struct stat info {};
+    std::vector<std::string> names;
+    if (path == "-" || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !folder_names(path, names)) {
+      add(path, false);
+      continue;
+    }
+    if (!seen.insert({info.st_dev, info.st_ino}).second) {
+      ++again;
+      continue;
+    }
+    const std::string prefix = path.back() == '/' ? path : path + "/";
+    for (const std::string& name : names) {
+      struct stat entry {};
+      // Only files: a folder in a folder is not looked into.
+      if (stat((prefix + name).c_str(), &entry) == 0 && S_ISREG(entry.st_mode)) add(prefix + name, true);
+    }
+  }
+  if (again > 0)
+    notes += std::to_string(again) + (again == 1 ? " file was" : " files were") +
+             " named again (by another name, a link or a folder) and read once\n";
+  return inputs;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/library_build.h"
+#include "tools/verdict.h"
+
+struct InputText {
+  std::string name;  // as given, or a folder's file as folder/name; "-" is standard input
+  bool in_folder = false;  // found in a folder given: left out, not refused, if no text
+};
+
+std::string shown_name(const std::string& name);
+
+// The texts that the paths name, each file once: a folder stands for the files in it
+// (not those whose names start with "."), in byte order of their names; a file already
+// named (under another name, or by a link) is not named again. A line in notes says how
+// many were named again.
+std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std::string& notes);
+
+// Reads a text in pieces into the converter, deciding from its first 64 KiB whether it
+// is text at all, and stopping past the largest text that a library can be built from.
+// Returns success, or failed for a file that cannot be read, or refused for one that is
+// no library text, with error saying why. A file from a folder that is no text is left
+// out: success, with skipped set and error saying why.
+Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
+                  bool& skipped, std::string& error);
