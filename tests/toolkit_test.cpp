@@ -472,10 +472,21 @@ TEST_F(Toolkit, OutputsThatAreInputsOrOneFile) {
 }
 
 TEST_F(Toolkit, ReplaceAndSkip) {
-  ProcessResult replaced = build("caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x80\xA2\n", {"--replace"});
+  // The closest form where the C library knows one (a bullet is the glyph of byte 7, so
+  // it is no glyph of its own in a body), and "?" where not.
+  ProcessResult replaced = build("caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x80\xA2 \xFF\n", {"--replace", "--verbose"});
   ASSERT_EQ(replaced.status, 0) << replaced.err;
   EXPECT_NE(replaced.err.find("3 characters replaced with ?"), std::string::npos) << replaced.err;
-  EXPECT_EQ(dump().out, "caf\xC3\xA9 ?? ?\n%\n");
+  EXPECT_NE(replaced.err.find("1 character given the closest form"), std::string::npos) << replaced.err;
+  EXPECT_NE(replaced.err.find("quotes.txt:1:6: U+4E2D replaced with ?\n"), std::string::npos) << replaced.err;
+  EXPECT_NE(replaced.err.find("quotes.txt:1:9: U+2022 replaced with o\n"), std::string::npos) << replaced.err;
+  EXPECT_NE(replaced.err.find("quotes.txt:1:11: a byte that is not UTF-8 replaced with ?\n"), std::string::npos)
+      << replaced.err;
+  EXPECT_EQ(dump().out, "caf\xC3\xA9 ?? o ?\n%\n");
+  ProcessResult typography = build("\u2014 \u201Cq\u201D \u2018s\u2019 \u2026 \u20AC \u0153 \u2122\n", {"--replace"});
+  ASSERT_EQ(typography.status, 0) << typography.err;
+  EXPECT_EQ(typography.err.find("replaced with ?"), std::string::npos) << typography.err;
+  EXPECT_EQ(dump().out, "-- \"q\" 's' ... EUR oe (TM)\n%\n");
 
   ProcessResult skipped = build("one\n%\nbad \xE4\xB8\xAD\n%\n" + std::string(90, 'w') + "\n%\nfour\n", {"--skip"});
   ASSERT_EQ(skipped.status, 0) << skipped.err;

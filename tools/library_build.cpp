@@ -16,6 +16,7 @@
 #include "tools/header_numbering.h"
 #include "tools/line_folding.h"
 #include "tools/text_conversion.h"
+#include "tools/transliteration.h"
 #include "base/utf8.h"
 
 namespace {
@@ -59,7 +60,9 @@ struct Draft {
 
 class QuotationConverter::Converter {
  public:
-  explicit Converter(const BuildOptions& options) : options_(options) {}
+  explicit Converter(const BuildOptions& options) : options_(options) {
+    if (options.verbose) result_.skipped = ProblemList(SIZE_MAX);
+  }
 
   void add_piece(int input, std::string_view piece);
   void end_text();
@@ -71,10 +74,17 @@ class QuotationConverter::Converter {
   void convert_characters(std::string_view line, BuildProblem where, std::string& out, std::vector<int>* columns);
   void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
   void add_problem(const BuildProblem& problem);
+  Transliteration& transliteration() {
+    if (!transliteration_) transliteration_ = std::make_unique<Transliteration>();
+    return *transliteration_;
+  }
+  std::string_view replacement_for(const DecodedCharacter& d, CharacterFate fate, const BuildProblem& where,
+                                   int column);
   void end_quotation();
 
   const BuildOptions options_;
   BuildResult result_;
+  std::unique_ptr<Transliteration> transliteration_;  // made when first wanted
   // The text being read, the lines taken from it so far, and the start of a line that
   // the pieces so far have not ended.
   int input_ = 0;
@@ -264,19 +274,18 @@ void QuotationConverter::Converter::convert_stored_runs(std::string_view line, B
     if (at == line.size()) break;
     const DecodedCharacter d = decode_utf8(line, at);
     CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
-    if (conversion.fate != CharacterFate::stored) {
-      if (options_.replace) {
-        ++result_.replaced;
-      } else {
-        BuildProblem p = where;
-        p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
-        p.column = column.of(line, at);
-        p.character = d.code_point;
-        add_problem(p);
-      }
-      conversion.byte = '?';
+    if (conversion.fate == CharacterFate::stored) {
+      out += static_cast<char>(conversion.byte);
+    } else if (options_.replace) {
+      out += replacement_for(d, conversion.fate, where, options_.verbose ? column.of(line, at) : 0);
+    } else {
+      BuildProblem p = where;
+      p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
+      p.column = column.of(line, at);
+      p.character = d.code_point;
+      add_problem(p);
+      out += '?';
     }
-    out += static_cast<char>(conversion.byte);
     at += static_cast<size_t>(std::max(d.length, 1));
   }
 }
@@ -309,19 +318,24 @@ void QuotationConverter::Converter::convert_characters(std::string_view line, Bu
     at += static_cast<size_t>(d.length);
     CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
     if (conversion.fate != CharacterFate::stored) {
-      if (columns != nullptr) {
-        // Counted and reported on the first pass.
-      } else if (options_.replace) {
-        ++result_.replaced;
-      } else {
+      // In its place, so that the line's width is still measured right. Counted and
+      // reported on the first pass.
+      std::string_view form = "?";
+      if (options_.replace) {
+        form = columns != nullptr ? transliteration().closest_form(d.code_point)
+                                  : replacement_for(d, conversion.fate, where, column);
+        if (form.empty() || !d.valid) form = "?";
+      } else if (columns == nullptr) {
         BuildProblem p = where;
         p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
         p.column = column;
         p.character = d.code_point;
         add_problem(p);
       }
-      // In its place, so that the line's width is still measured right.
-      conversion.byte = '?';
+      out += form;
+      if (columns != nullptr) columns->insert(columns->end(), form.size(), column);
+      column = text_column_after(column, '?');
+      continue;
     }
     const int next = text_column_after(column, conversion.byte);
     if (conversion.byte == kTab && options_.expand_tabs) {
@@ -399,6 +413,24 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
   where.column = columns_[over];
   where.first_row = first_row;
   add_problem(where);
+}
+
+// With --replace: a character's closest form, or "?" where it has none (or is no
+// character), counted apart, and each named when asked.
+std::string_view QuotationConverter::Converter::replacement_for(const DecodedCharacter& d, CharacterFate fate,
+                                                                 const BuildProblem& where, int column) {
+  std::string_view form;
+  if (d.valid && (fate == CharacterFate::no_form || fate == CharacterFate::acts_as_control))
+    form = transliteration().closest_form(d.code_point);
+  if (form.empty()) {
+    form = "?";
+    ++result_.replaced;
+  } else {
+    ++result_.transliterated;
+  }
+  if (options_.verbose)
+    result_.replacements.push_back({where.input, where.line, column, d.valid, d.code_point, std::string(form)});
+  return form;
 }
 
 // With skip off every problem refuses the build and is counted as found; with skip on

@@ -60,10 +60,12 @@ class ProblemList {
  public:
   static constexpr size_t kListed = 20;
 
+  explicit ProblemList(size_t listed = kListed) : most_listed_(listed) {}
+
   // A problem that several quotations share (those past the limit) is listed once and
   // counted for each.
   void add(const BuildProblem& problem, size_t times = 1) {
-    if (listed_.size() < kListed) {
+    if (listed_.size() < most_listed_) {
       listed_.push_back(problem);
     } else {
       unlisted_ += times;
@@ -79,6 +81,7 @@ class ProblemList {
 
  private:
   std::vector<BuildProblem> listed_;
+  size_t most_listed_;
   size_t total_ = 0;
   size_t unlisted_ = 0;
   std::array<size_t, kProblemKinds> by_kind_{};
@@ -101,6 +104,15 @@ struct BuildResult {
   // With skip on, the first problem of each quotation left out.
   ProblemList skipped;
   int replaced = 0;          // characters replaced with "?"
+  int transliterated = 0;    // characters given their closest form
+  // With verbose on, every character replaced, in the order found.
+  struct Replacement {
+    int input = 0, line = 0, column = 0;
+    bool valid = false;  // valid UTF-8: then character holds it
+    char32_t character = 0;
+    std::string form;
+  };
+  std::vector<Replacement> replacements;
   int folded_lines = 0;      // lines that --wrap folded
   int folded_quotations = 0;
   int renumbered = 0;        // quotations that --fit-headers moved out of their order

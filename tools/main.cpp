@@ -247,6 +247,15 @@ Verdict run_build(const CommandLine& line) {
   if (!result.skipped.empty())
     say(stderr, "%s: %zu %s left out", all.c_str(), result.skipped.size(),
                  plural(result.skipped.size(), "quotation", "quotations"));
+  for (const BuildResult::Replacement& r : result.replacements) {
+    char character[16] = "a byte";
+    if (r.valid) std::snprintf(character, sizeof character, "U+%04X", static_cast<unsigned>(r.character));
+    say(stderr, "%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
+        r.column, r.valid ? character : "a byte that is not UTF-8", r.form.c_str());
+  }
+  if (result.transliterated > 0)
+    say(stderr, "%s: %d %s given the closest form that code page 437 has", all.c_str(), result.transliterated,
+        result.transliterated == 1 ? "character" : "characters");
   if (result.replaced > 0)
     say(stderr, "%s: %d %s replaced with ?", all.c_str(), result.replaced,
                  result.replaced == 1 ? "character" : "characters");
