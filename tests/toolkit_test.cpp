@@ -499,6 +499,29 @@ TEST_F(Toolkit, ReplaceAndSkip) {
   EXPECT_EQ(descrambled(dir_.read("lib.quo")), "1 3     \none2 4     \nfour");  // the stored ones are numbered 1, 2
 }
 
+// Only the quotations within the bounds asked for are kept, counted by their stored
+// lines and characters; one left out does not refuse the build for its problems.
+TEST_F(Toolkit, ShortOrLongQuotationsOnly) {
+  const std::string text = "a\n%\nbb\nbb\n%\nccc\nccc\nccc\n%\nbad \xE4\xB8\xAD\nbad\nbad\nbad\n%\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string kept;
+    const char* left_out;
+  } cases[] = {
+      {{"--max-lines=2"}, "a\n%\nbb\nbb\n%\n", "2 quotations left out by their length"},
+      {{"--min-lines=2", "--max-lines=3"}, "bb\nbb\n%\nccc\nccc\nccc\n%\n", "2 quotations left out"},
+      {{"--max-chars=4"}, "a\n%\nbb\nbb\n%\n", "2 quotations left out"},
+      {{"--min-chars=9", "--max-chars=9"}, "ccc\nccc\nccc\n%\n", "3 quotations left out"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = build(text, c.options);
+    ASSERT_EQ(r.status, 0) << c.options[0] << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.left_out), std::string::npos) << r.err;
+    EXPECT_EQ(dump().out, c.kept) << c.options[0];
+  }
+  EXPECT_EQ(build(text, {"--min-lines=4"}).status, 1);  // the one kept cannot be stored
+}
+
 struct Damage {
   const char* name;
   std::string quote, index;

@@ -54,7 +54,19 @@ struct Draft {
   bool folded = false;
   size_t problems = 0;
   BuildProblem first_problem;
+  // Without skip, its problems: they count once it is known to be kept by its length.
+  ProblemList found;
 };
+
+// Whether a body of so many lines and characters (bytes, but the line feeds between
+// lines) is kept by the bounds asked for.
+bool kept_by_length(const std::string& body, int rows, const BuildOptions& options) {
+  const long lines = rows, characters = static_cast<long>(body.size()) - std::max(rows - 1, 0);
+  const auto& bound = options.length;
+  return (bound.max_lines < 0 || lines <= bound.max_lines) && (bound.min_lines < 0 || lines >= bound.min_lines) &&
+         (bound.max_characters < 0 || characters <= bound.max_characters) &&
+         (bound.min_characters < 0 || characters >= bound.min_characters);
+}
 
 }  // namespace
 
@@ -357,6 +369,7 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
     draft_.rows = 0;
     draft_.folded = false;
     draft_.problems = 0;
+    if (!draft_.found.empty()) draft_.found.clear();
     in_quotation_ = true;
   }
   const bool first_row = draft_.rows == 0;
@@ -437,7 +450,7 @@ std::string_view QuotationConverter::Converter::replacement_for(const DecodedCha
 // only the first of each quotation names why it is left out.
 void QuotationConverter::Converter::add_problem(const BuildProblem& problem) {
   if (draft_.problems++ == 0) draft_.first_problem = problem;
-  if (!options_.skip) result_.problems.add(problem);
+  if (!options_.skip) draft_.found.add(problem);
 }
 
 void QuotationConverter::Converter::end_quotation() {
@@ -452,8 +465,13 @@ void QuotationConverter::Converter::end_quotation() {
     add_problem(p);
   }
   if (draft_.problems == 0 && draft_.body.empty()) return;
+  if (!kept_by_length(draft_.body, draft_.rows, options_)) {
+    ++result_.left_out_by_length;
+    return;
+  }
   if (draft_.problems > 0) {
     if (options_.skip) result_.skipped.add(draft_.first_problem);
+    result_.problems.merge(draft_.found);
     return;
   }
   if (draft_.folded) ++result_.folded_quotations;

@@ -73,6 +73,20 @@ class ProblemList {
     by_kind_[static_cast<size_t>(problem.kind)] += times;
     total_ += times;
   }
+  // Adds the other's problems after these, as if each had been added here.
+  void merge(const ProblemList& other) {
+    std::array<size_t, kProblemKinds> unlisted = other.by_kind_;
+    for (const BuildProblem& p : other.listed_) {
+      add(p);
+      --unlisted[static_cast<size_t>(p.kind)];
+    }
+    for (size_t k = 0; k < kProblemKinds; ++k) {
+      by_kind_[k] += unlisted[k];
+      total_ += unlisted[k];
+      unlisted_ += unlisted[k];
+    }
+  }
+  void clear() { *this = ProblemList(most_listed_); }
   const std::vector<BuildProblem>& listed() const { return listed_; }
   size_t size() const { return total_; }
   size_t unlisted() const { return unlisted_; }  // counted, but past those listed
@@ -105,6 +119,7 @@ struct BuildResult {
   ProblemList skipped;
   int replaced = 0;          // characters replaced with "?"
   int transliterated = 0;    // characters given their closest form
+  int left_out_by_length = 0;  // quotations outside the length bounds asked for
   // With verbose on, every character replaced, in the order found.
   struct Replacement {
     int input = 0, line = 0, column = 0;

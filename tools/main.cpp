@@ -253,6 +253,10 @@ Verdict run_build(const CommandLine& line) {
     say(stderr, "%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
         r.column, r.valid ? character : "a byte that is not UTF-8", r.form.c_str());
   }
+  if (result.left_out_by_length > 0)
+    say(stderr, "%s: %d %s left out by %s length", all.c_str(), result.left_out_by_length,
+        plural(static_cast<size_t>(result.left_out_by_length), "quotation", "quotations"),
+        result.left_out_by_length == 1 ? "its" : "their");
   if (result.transliterated > 0)
     say(stderr, "%s: %d %s given the closest form that code page 437 has", all.c_str(), result.transliterated,
         result.transliterated == 1 ? "character" : "characters");
