@@ -1,6 +1,8 @@
 #include "driver/program_output.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -27,8 +29,17 @@ void ProgramOutput::fail_with_reason(std::string_view what, std::string_view rea
   exit_process(status);
 }
 
+// Output that could not be written is said on standard error, as an open failure is,
+// but for a pipe closed by its reader, which wants no more.
 void ProgramOutput::exit_process(ExitStatus status) {
   if (display_ != nullptr) display_->flush();
   out_.flush();
+  if (out_.failed() && out_.error() != EPIPE) {
+    OutputBuffer errors(STDERR_FILENO);
+    errors.append("veltis21: standard output: ");
+    errors.append(std::strerror(out_.error()));
+    errors.append('\n');
+    errors.flush();
+  }
   std::exit(out_.failed() && status == ExitStatus::shown ? kOutputFailedStatus : static_cast<int>(status));
 }

@@ -1,5 +1,6 @@
 #include "screen/output_buffer.h"
 
+#include <cerrno>
 #include <cstring>
 
 void OutputBuffer::append_large(std::string_view piece) {
@@ -20,5 +21,8 @@ void OutputBuffer::flush() {
 
 // Once a write has failed, output is dropped.
 void OutputBuffer::write_out(const char* bytes, size_t count) {
-  if (!failed_ && !write_all(fd_, bytes, count)) failed_ = true;
+  if (!failed_ && !write_all(fd_, bytes, count)) {
+    failed_ = true;
+    error_ = errno;
+  }
 }

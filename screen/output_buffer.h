@@ -34,6 +34,7 @@ class OutputBuffer {
   // True once a write has failed (a closed descriptor, a full disk, a closed pipe);
   // from then on output is dropped.
   bool failed() const { return failed_; }
+  int error() const { return error_; }  // the errno of the write that failed
   int fd() const { return fd_; }
 
  private:
@@ -43,6 +44,7 @@ class OutputBuffer {
   static constexpr size_t kCapacity = 16384;
   int fd_;
   bool failed_ = false;
+  int error_ = 0;
   size_t length_ = 0;
   char data_[kCapacity];
 };

@@ -133,7 +133,7 @@ TEST(Hardening, StandardOutputThatCannotBeWritten) {
   TempDir dir;
   write_single_record_library(dir, "Nobody reads this.");
   const std::string q = dir.path("lib.quo"), i = dir.path("lib.idx");
-  for (StandardOutput out : {StandardOutput::closed, StandardOutput::full_device}) {
+  for (StandardOutput out : {StandardOutput::closed, StandardOutput::read_only}) {
     ProcessOptions options;
     options.out = out;
     for (const std::vector<std::string>& argv :
@@ -142,9 +142,10 @@ TEST(Hardening, StandardOutputThatCannotBeWritten) {
       ProcessResult r = run_process(argv, options);
       EXPECT_TRUE(r.exited) << argv.size();
       EXPECT_NE(r.status, 0) << argv.size();
-      // Only a file that cannot be opened has its reason on standard error.
-      EXPECT_EQ(r.err, argv.back() == dir.path("missing") ? "veltis21: " + argv.back() + ": No such file or directory\n" : "")
-          << argv.size();
+      // The reason is on standard error, after that of a file that cannot be opened.
+      const std::string opening =
+          argv.back() == dir.path("missing") ? "veltis21: " + argv.back() + ": No such file or directory\n" : "";
+      EXPECT_EQ(r.err, opening + "veltis21: standard output: Bad file descriptor\n") << argv.size();
     }
   }
   // A reader that has gone away: the program ends at once and says nothing.

@@ -225,7 +225,7 @@ TEST(ToolkitFiles, CheckAndDumpOnFilesThatAreNoLibrary) {
 TEST(ToolkitFiles, StandardOutputThatCannotBeWritten) {
   TempDir dir;
   ASSERT_EQ(toolkit({"build", dir.write("in.txt", "One.\n"), dir.path("lib.quo"), dir.path("lib.idx")}).status, 0);
-  for (StandardOutput out : {StandardOutput::full_device, StandardOutput::closed}) {
+  for (StandardOutput out : {StandardOutput::read_only, StandardOutput::closed}) {
     ProcessOptions options;
     options.out = out;
     for (const std::vector<std::string>& words : {std::vector<std::string>{"check", dir.path("lib.quo"), dir.path("lib.idx")},

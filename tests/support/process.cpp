@@ -25,8 +25,8 @@ constexpr uid_t kNobody = 65534;
     case StandardOutput::closed:
       close(1);
       break;
-    case StandardOutput::full_device:
-      dup2(open("/dev/full", O_WRONLY), 1);
+    case StandardOutput::read_only:
+      dup2(out[0], 1);
       break;
     case StandardOutput::closed_early:
       dup2(out[1], 1);
@@ -62,8 +62,8 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     case StandardOutput::closed:
       posix_spawn_file_actions_addclose(&actions, 1);
       break;
-    case StandardOutput::full_device:
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    case StandardOutput::read_only:
+      posix_spawn_file_actions_adddup2(&actions, out[0], 1);
       break;
   }
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);

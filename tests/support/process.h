@@ -14,7 +14,7 @@ struct ProcessResult {
 enum class StandardOutput {
   captured,      // a pipe, read whole
   closed,        // no descriptor 1 at all
-  full_device,   // /dev/full: every write fails
+  read_only,     // the reading end of a pipe: every write fails
   closed_early,  // a pipe whose reader has gone away
 };
 
