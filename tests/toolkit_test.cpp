@@ -194,9 +194,10 @@ TEST_F(Toolkit, WrapFoldsAtSpacesKeepingTheIndentation) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("2 lines folded in 1 quotation"), std::string::npos) << r.err;
   EXPECT_EQ(dump().out,
+            // The rows a first line folds into are drawn under it, a column in.
             "word0 word1 word2 word3 word4 word5 word6 word7 word8 word9 word10 word11\n"
-            "word12 word13 word14 word15 word16 word17 word18 word19 word20 word21 word22\n"
-            "word23 word24 word25 word26 word27 word28 word29\n"
+            " word12 word13 word14 word15 word16 word17 word18 word19 word20 word21 word22\n"
+            " word23 word24 word25 word26 word27 word28 word29\n"
             "\t\t-- Alan Kay, in a talk given at a conference on the future of\n"
             "\t\tcomputing, September 1984\n%\nshort\n%\n");
 
@@ -238,6 +239,12 @@ TEST_F(Toolkit, TabsAtTheirStops) {
   std::string laid_out;
   for (int i = 0; i < 9; ++i) laid_out += "ab      ";
   EXPECT_EQ(dump().out, "first\nname    value\nx       y\n" + laid_out + "end\n%\n");
+  // A table that starts on a quotation's first line, drawn a column in, has its stops
+  // where the rows below have theirs: each "b" is drawn in column 9.
+  ASSERT_EQ(build("a\tb\nc\tb\n", {"--expand-tabs"}).status, 0);
+  EXPECT_EQ(dump().out, "a      b\nc       b\n%\n");
+  ASSERT_EQ(build("a\t\xC3\xA9\t\xE2\x80\x94\nc\tb\n", {"--expand-tabs", "--replace"}).status, 0);
+  EXPECT_EQ(dump().out, "a      \xC3\xA9       --\nc       b\n%\n");
 }
 
 TEST_F(Toolkit, TabsAtTheirStopsStillFitTheBand) {

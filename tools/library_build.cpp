@@ -83,7 +83,8 @@ class QuotationConverter::Converter {
  private:
   void take_line(std::string_view line, int64_t plain_columns);
   void add_line(int input, int number, std::string_view line, int64_t plain_columns);
-  void convert_characters(std::string_view line, BuildProblem where, std::string& out, std::vector<int>* columns);
+  void convert_characters(std::string_view line, int lead, BuildProblem where, std::string& out,
+                          std::vector<int>* columns);
   void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
   void add_problem(const BuildProblem& problem);
   Transliteration& transliteration() {
@@ -223,10 +224,11 @@ size_t scan_line(std::string_view piece, size_t start, int64_t& columns) {
   return piece.size();
 }
 
-// Appends a line of printable ASCII and tabs with its tabs laid out as spaces to the
-// text's stops, every 8 columns; returns the columns it takes.
-int append_at_stops(std::string_view line, std::string& out) {
-  int column = 1;
+// Appends a line of printable ASCII and tabs with its tabs laid out as spaces to stops
+// every 8 columns of the band, the line drawn from column 1 + lead; returns the
+// columns it takes after the lead.
+int append_at_stops(std::string_view line, int lead, std::string& out) {
+  int column = 1 + lead;
   for (size_t at = 0; at < line.size();) {
     const void* tab = std::memchr(line.data() + at, kTab, line.size() - at);
     const size_t end = tab == nullptr ? line.size() : static_cast<size_t>(static_cast<const char*>(tab) - line.data());
@@ -238,7 +240,7 @@ int append_at_stops(std::string_view line, std::string& out) {
     column = next;
     at = end + 1;
   }
-  return column - 1;
+  return column - 1 - lead;
 }
 
 // The bytes that are their own body byte (the tab too: this is for lines whose tabs are
@@ -305,13 +307,17 @@ void QuotationConverter::Converter::convert_stored_runs(std::string_view line, B
 // Appends the line in code page 437 to out, tabs laid out at their stops where asked.
 // When columns is given, it also gets the text column each byte came from: only wanted
 // when a problem must be placed.
-void QuotationConverter::Converter::convert_characters(std::string_view line, BuildProblem where, std::string& out,
-                                   std::vector<int>* columns) {
+// With tabs laid out at their stops, the stops are the band's, where the line is drawn
+// from column 1 + lead, so that a table's first line lines up with the rest; the
+// columns given are still the text's own, as an editor shows them.
+void QuotationConverter::Converter::convert_characters(std::string_view line, int lead, BuildProblem where,
+                                                       std::string& out, std::vector<int>* columns) {
   if (columns == nullptr && !options_.expand_tabs) {
     convert_stored_runs(line, where, out);
     return;
   }
   int column = 1;
+  int drawn = 1 + lead;  // where the next byte is drawn
   for (size_t at = 0; at < line.size();) {
     // Printable ASCII stands for itself, one column a character.
     const size_t plain = printable_run(line, at);
@@ -321,6 +327,7 @@ void QuotationConverter::Converter::convert_characters(std::string_view line, Bu
       if (columns != nullptr)
         for (int k = 0; k < n; ++k) columns->push_back(column + k);
       column += n;
+      drawn += n;
       at = plain;
       continue;
     }
@@ -328,7 +335,7 @@ void QuotationConverter::Converter::convert_characters(std::string_view line, Bu
                                    ? DecodedCharacter{static_cast<uint8_t>(line[at]), 1, true}
                                    : decode_utf8(line, at);
     at += static_cast<size_t>(d.length);
-    CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
+    const CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
     if (conversion.fate != CharacterFate::stored) {
       // In its place, so that the line's width is still measured right. Counted and
       // reported on the first pass.
@@ -346,18 +353,21 @@ void QuotationConverter::Converter::convert_characters(std::string_view line, Bu
       }
       out += form;
       if (columns != nullptr) columns->insert(columns->end(), form.size(), column);
-      column = text_column_after(column, '?');
+      column += 1;
+      drawn += static_cast<int>(form.size());
       continue;
     }
-    const int next = text_column_after(column, conversion.byte);
     if (conversion.byte == kTab && options_.expand_tabs) {
-      out.append(static_cast<size_t>(next - column), ' ');
-      if (columns != nullptr) columns->insert(columns->end(), static_cast<size_t>(next - column), column);
+      const int spaces = text_column_after(drawn, kTab) - drawn;
+      out.append(static_cast<size_t>(spaces), ' ');
+      if (columns != nullptr) columns->insert(columns->end(), static_cast<size_t>(spaces), column);
+      drawn += spaces;
     } else {
       out += static_cast<char>(conversion.byte);
       if (columns != nullptr) columns->push_back(column);
+      drawn = band_column_after(drawn, conversion.byte);
     }
-    column = next;
+    column = text_column_after(column, conversion.byte);
   }
 }
 
@@ -388,7 +398,7 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
       }
     } else if (width >= 0) {
       const size_t start = draft_.body.size();
-      if (append_at_stops(line, draft_.body) <= room) return;
+      if (append_at_stops(line, kBandColumns - room, draft_.body) <= room) return;
       draft_.body.resize(start);
     }
   }
@@ -396,7 +406,7 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
   where.input = input;
   where.line = number;
   const size_t row_start = draft_.body.size();
-  convert_characters(line, where, draft_.body, nullptr);
+  convert_characters(line, kBandColumns - room, where, draft_.body, nullptr);
   const LineReach reach = measure_line(std::string_view(draft_.body).substr(row_start), first_row);
   if (reach.fits) return;
   const size_t over = reach.first_over;
@@ -421,7 +431,7 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
   }
   std::string converted;
   columns_.clear();
-  convert_characters(line, where, converted, &columns_);
+  convert_characters(line, kBandColumns - room, where, converted, &columns_);
   where.kind = ProblemKind::too_wide;
   where.column = columns_[over];
   where.first_row = first_row;

@@ -27,8 +27,10 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
   size_t start = 0;
   bool continuation = false;
   while (start < row.size()) {
-    // The column the next glyph goes to, from 1.
-    int column = 1 + (continuation ? indent_width : (first_row ? kFirstRowIndent : 0));
+    // The column the next glyph goes to, from 1. The rows a first line folds into start
+    // where it starts, a column in, under it.
+    const int lead = first_row ? kFirstRowIndent : 0;
+    int column = 1 + lead + (continuation ? indent_width : 0);
     size_t last_space = std::string_view::npos;
     size_t i = start;
     for (; i < row.size(); ++i) {
@@ -53,7 +55,7 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
       return Fold::separator;
     }
     if (rows > 0) body += '\n';
-    if (continuation) body += indent;
+    if (continuation) body.append(static_cast<size_t>(lead), ' ').append(indent);
     body += piece;
     ++rows;
     if (i == row.size()) break;
