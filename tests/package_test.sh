@@ -36,9 +36,20 @@ grep -q '^ quote # [0-9]' <<<"$out" || { echo "no number line in: $out"; exit 1;
 grep -q 'VELTIS QUOTES, 2.1 by Orbanwick$' <<<"$out" || { echo "no credit line in: $out"; exit 1; }
 /usr/bin/veltis21-lib check "$share/veltis21.quo" "$share/veltis21.idx" >/dev/null
 for f in /usr/share/man/man1/veltis21.1.gz /usr/share/man/man1/veltis21-lib.1.gz /usr/share/doc/veltis21/library-format.md \
-         /usr/share/doc/veltis21/copyright /usr/share/doc/veltis21/changelog.gz; do
+         /usr/share/doc/veltis21/copyright /usr/share/doc/veltis21/changelog.gz /usr/share/doc/veltis21/README; do
   [ -f "$f" ] || { echo "missing $f"; exit 1; }
 done
+# Every path that the installed README and the shell snippets name is installed.
+for f in /usr/share/doc/veltis21/README "$share"/shell/veltis21.{bash,zsh,fish}; do
+  [ -f "$f" ] || { echo "missing $f"; exit 1; }
+  for path in $(grep -o '/usr/[A-Za-z0-9_./-]*' "$f" | grep -v games/fortunes | sed 's/\.$//'); do
+    [ -e "$path" ] || { echo "$f names $path, which is not installed"; exit 1; }
+  done
+done
+# The bash snippet, sourced by an interactive shell, shows a quotation and says nothing
+# else.
+shown=$(TERM=dumb bash --norc --noprofile -i -c "source $share/shell/veltis21.bash" 2>/dev/null)
+grep -q 'VELTIS QUOTES, 2.1 by Orbanwick' <<<"$shown" || { echo "the bash snippet showed: $shown"; exit 1; }
 
 dpkg -r veltis21 >/dev/null
 trap - EXIT

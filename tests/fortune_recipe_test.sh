@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The documented recipe, run on the fortune folder that Debian's fortunes and
+# fortunes-min packages install: every quotation of every text in it is stored, and the
+# library is sound. Skipped (77) where the folder is not there.
+#   tests/fortune_recipe_test.sh TOOLKIT
+set -euo pipefail
+lib=$1
+folder=/usr/share/games/fortunes
+if [ ! -d "$folder" ]; then
+  echo "$folder is not installed (packages fortunes, fortunes-min): skipped"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$lib" build -twbrf "$folder" "$work/f.quo" "$work/f.idx" 2> "$work/build.log" || {
+  cat "$work/build.log"
+  exit 1
+}
+# The quotations of the texts there: runs of lines between lines that hold only %, in
+# each regular file that is no .dat index and no link to another.
+expected=0
+for f in "$folder"/*; do
+  [ -f "$f" ] && [ ! -L "$f" ] && [ "${f%.dat}" = "$f" ] || continue
+  n=$(awk '/^%\r*$/ { if (open) count++; open = 0; next } { open = 1 } END { if (open) count++; print count + 0 }' "$f")
+  expected=$((expected + n))
+done
+summary=$("$lib" check "$work/f.quo" "$work/f.idx" | tail -n 1)
+case "$summary" in
+  *": $expected entries, $expected distinct records, "*": sound") ;;
+  *) echo "expected $expected quotations stored and sound; check says: $summary"; cat "$work/build.log"; exit 1 ;;
+esac
+echo "$expected quotations from $folder stored"
