@@ -30,8 +30,3 @@ DecodedCharacter decode_utf8(std::string_view text, size_t at) {
   if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {};
   return {c, length, true};
 }
-
-void append_utf8(std::string& out, char32_t c) {
-  char form[4];
-  out.append(form, encode_utf8(c, form));
-}

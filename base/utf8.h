@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 // The UTF-8 form of a code point (below U+110000) in out; returns its length, 1 to 4.
@@ -39,4 +38,3 @@ struct DecodedCharacter {
 };
 
 DecodedCharacter decode_utf8(std::string_view text, size_t at);
-void append_utf8(std::string& out, char32_t code_point);

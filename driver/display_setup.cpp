@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/string_slice.h"
 #include "screen/plain_text_display.h"
 #include "screen/quote_layout.h"
 #include "screen/terminal_display.h"
@@ -32,8 +33,8 @@ bool set(const char* value) { return value != nullptr && value[0] != '\0'; }
 std::string_view codeset_key(std::string_view locale, char (&buffer)[32]) {
   const size_t dot = locale.find('.');
   if (dot == std::string_view::npos) return {};
-  std::string_view codeset = locale.substr(dot + 1);
-  codeset = codeset.substr(0, codeset.find('@'));
+  std::string_view codeset = slice(locale, dot + 1);
+  codeset = slice(codeset, 0, codeset.find('@'));
   size_t n = 0;
   for (char c : codeset) {
     if (c == '-' || c == '_') continue;
@@ -66,21 +67,23 @@ bool terminal_takes_escapes(const char* term, const char* no_color) {
 // A file or a pipe gets the plain picture at 80 columns in UTF-8; a terminal gets the
 // picture at its width, in its locale's character set, in colour where it takes escape
 // sequences.
-std::unique_ptr<Display> choose_display(OutputBuffer& out) {
+Display& choose_display(OutputBuffer& out, std::optional<PlainTextDisplay>& plain,
+                        std::optional<TerminalDisplay>& terminal) {
   const std::optional<ScreenSize> size = terminal_size(out.fd());
-  if (!size) return std::make_unique<PlainTextDisplay>(out);
+  if (!size) return plain.emplace(out);
   const TerminalCharset charset =
       charset_for_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (!terminal_takes_escapes(std::getenv("TERM"), std::getenv("NO_COLOR")))
-    return std::make_unique<PlainTextDisplay>(out, size->columns, charset);
+    return plain.emplace(out, size->columns, charset);
   install_terminal_restore_handlers();
   // The picture is made for 80 columns: on a wider terminal the console's window is the
   // 80 columns at the left, so that the band is as wide as its rules.
-  return std::make_unique<TerminalDisplay>(out, *size, kBandColumns, charset);
+  return terminal.emplace(out, *size, kBandColumns, charset);
 }
 
 }  // namespace
 
-Screen::Screen(OutputBuffer& out, ProgramOutput& output) : display(choose_display(out)), console(*display) {
-  output.attach(*display);
+Screen::Screen(OutputBuffer& out, ProgramOutput& output)
+    : display(choose_display(out, plain, terminal)), console(display) {
+  output.attach(display);
 }

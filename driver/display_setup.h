@@ -1,11 +1,13 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 
 #include "base/code_page_437.h"
 #include "screen/display.h"
 #include "driver/program_output.h"
 #include "screen/output_buffer.h"
+#include "screen/plain_text_display.h"
+#include "screen/terminal_display.h"
 #include "screen/text_console.h"
 
 // The character set of the terminal, by the locale: the first of LC_ALL, LC_CTYPE and
@@ -18,11 +20,15 @@ TerminalCharset charset_for_locale(const char* lc_all, const char* lc_ctype, con
 // (TERM set, not empty and not "dumb", and NO_COLOR unset or empty), the plain-text
 // display otherwise, and the console over it. Standard output follows what was drawn.
 // The terminal is never read from.
+// Both displays have their place here, one of them made: the run asks nothing of an
+// allocator.
 struct Screen {
   Screen(OutputBuffer& out, ProgramOutput& output);
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  std::unique_ptr<Display> display;
+  std::optional<PlainTextDisplay> plain;
+  std::optional<TerminalDisplay> terminal;
+  Display& display;
   TextConsole console;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/string_slice.h"
 #include "driver/program_output.h"
 
 namespace {
@@ -16,9 +17,9 @@ constexpr std::string_view kCannotOpenIndex = "Can't open quote index file %s . 
 [[noreturn]] void report_cannot_open(ProgramOutput& output, std::string_view message, const char* path,
                                      int error) {
   const size_t mark = message.find("%s");
-  output.write(message.substr(0, mark));
+  output.write(slice(message, 0, mark));
   output.write(path);
-  output.write(message.substr(mark + 2));
+  output.write(slice(message, mark + 2));
   output.fail_with_reason(path, std::strerror(error), ExitStatus::cannot_open);
 }
 

@@ -1,8 +1,5 @@
 #include "driver/quote_run.h"
 
-#include <memory>
-#include <string>
-
 #include "driver/display_setup.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
@@ -15,15 +12,21 @@ LibraryEntry choose_quote(QuoteLibrary& library, QuotePicker& picker) {
   return entry;
 }
 
-std::string damage_message(LibraryDamage damage, const RunOptions& options) {
+DamageMessage damage_message(LibraryDamage damage, const RunOptions& options) {
   const bool in_index = damage_is_in_index(damage);
-  std::string message = in_index ? "Damaged quote index file " : "Damaged quote source file ";
-  message += in_index ? options.index_path : options.quote_path;
-  message += ": ";
-  message += describe(damage);
-  message += ".\n";
-  return message;
+  return {{in_index ? "Damaged quote index file " : "Damaged quote source file ",
+           in_index ? options.index_path : options.quote_path, ": ", describe(damage), ".\n"}};
 }
+
+namespace {
+
+[[noreturn]] void fail_with_damage(ProgramOutput& output, LibraryDamage damage, const RunOptions& options) {
+  const DamageMessage message = damage_message(damage, options);
+  for (size_t i = 0; i + 1 < message.pieces.size(); ++i) output.write(message.pieces[i]);
+  output.fail(message.pieces.back(), ExitStatus::damaged);
+}
+
+}  // namespace
 
 void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks, OutputBuffer& out,
                ProgramOutput& output) {
@@ -38,13 +41,13 @@ void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clo
     case LibraryEntry::Outcome::quote_seek_failed:
       output.fail("Error in fseek. Bad quote source file", ExitStatus::damaged);
     case LibraryEntry::Outcome::damaged:
-      output.fail(damage_message(choice.damage, options), ExitStatus::damaged);
+      fail_with_damage(output, choice.damage, options);
     case LibraryEntry::Outcome::sound:
       break;
   }
   Screen screen(out, output);
   const bool whole = QuoteScreen(screen.console).show(choice.header, library.body(), options.show_number);
   output.write("\n");
-  if (!whole) output.fail(damage_message(LibraryDamage::body_ended_early, options), ExitStatus::damaged);
+  if (!whole) fail_with_damage(output, LibraryDamage::body_ended_early, options);
   output.exit_process(ExitStatus::shown);
 }

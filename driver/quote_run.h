@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include "driver/invocation.h"
 #include "driver/program_output.h"
 #include "library/library_damage.h"
@@ -12,8 +15,12 @@
 // usable entry, then what the entry leads to.
 LibraryEntry choose_quote(QuoteLibrary& library, QuotePicker& picker);
 
-// The message for a damaged library: the file and what is wrong, with a line end.
-std::string damage_message(LibraryDamage damage, const RunOptions& options);
+// The message for a damaged library, in the pieces it is written in: the file and what
+// is wrong, with a line end.
+struct DamageMessage {
+  std::array<std::string_view, 5> pieces;
+};
+DamageMessage damage_message(LibraryDamage damage, const RunOptions& options);
 
 // Shows the chosen quotation and ends the process: 0 after a display, 255 after a
 // positioning failure or damage, with its message on standard output.

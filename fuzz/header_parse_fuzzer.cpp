@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "library/library_format.h"
 #include "library/quote_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 4) {
     const int number = (data[0] | data[1] << 8) & 0x7FFF;
     const int length = (data[2] | data[3] << 8) & 0x7FFF;
-    if (auto written = format_header_text(number, length)) {
-      const HeaderParse back = parse_header(*written);
+    if (char written[kHeaderTextBytes]; write_header_text(number, length, written)) {
+      const HeaderParse back = parse_header({written, sizeof written});
       if (back.numbers != 2 || back.header.number != number || back.header.length != length) std::abort();
     }
   }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/string_slice.h"
 #include "library/library_format.h"
 
 namespace {
@@ -68,7 +69,7 @@ bool parse_plain_header(std::string_view text, HeaderParse& parse) {
 HeaderParse parse_header(std::string_view text) {
   HeaderParse parse;
   if (parse_plain_header(text, parse)) return parse;
-  Cursor c{text.substr(0, kHeaderTextBytes)};
+  Cursor c{slice(text, 0, kHeaderTextBytes)};
   std::optional<int16_t> number = read_number(c);
   if (!number) return parse;
   parse.header.number = *number;
@@ -93,10 +94,4 @@ bool write_header_text(int number, int length, char (&out)[kHeaderTextBytes]) {
   std::memcpy(out, text, used);
   std::memset(out + used, ' ', kHeaderTextBytes - used);
   return true;
-}
-
-std::optional<std::string> format_header_text(int number, int length) {
-  char text[kHeaderTextBytes];
-  if (!write_header_text(number, length, text)) return std::nullopt;
-  return std::string(text, sizeof text);
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "library/library_format.h"
@@ -28,6 +27,5 @@ struct HeaderParse {
 HeaderParse parse_header(std::string_view text);
 
 // The 8 bytes of header text for a record, plain: number, one space, length, padded
-// with spaces. Empty (or false) when they do not fit.
-std::optional<std::string> format_header_text(int number, int length);
+// with spaces. False when they do not fit.
 bool write_header_text(int number, int length, char (&out)[kHeaderTextBytes]);

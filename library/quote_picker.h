@@ -3,13 +3,20 @@
 #include <cstdint>
 
 // The two clocks that seed the choice, behind an interface so that tests can fix them.
+// Never deleted through this interface: its destructor is not virtual, which would
+// bring in operator delete.
 class Clocks {
  public:
-  virtual ~Clocks() = default;
   // Whole seconds since 1970-01-01 00:00:00 UTC, cut to 32 bits.
   virtual int32_t calendar_seconds() = 0;
   // The PC day clock: 0x1800B0 ticks a day (about 18.2 a second), 0 at local midnight.
   virtual int32_t ticks_since_midnight() = 0;
+
+ protected:
+  Clocks() = default;
+  Clocks(const Clocks&) = default;
+  Clocks& operator=(const Clocks&) = default;
+  ~Clocks() = default;
 };
 
 // The system's clocks; the tick count is derived from the local time of day.

@@ -21,9 +21,10 @@ struct ScreenSize {
 // What the text console asks of whatever shows its cells. A display renders cells and
 // the cursor and nothing else: the output rules (wrapping, scrolling, control bytes)
 // live in the console, which only ever passes positions inside the window.
+// Displays are never deleted through this interface, so its destructor is not virtual:
+// a virtual one would bring in operator delete, which the program does without.
 class Display {
  public:
-  virtual ~Display() = default;
 
   virtual ScreenSize size() const = 0;
   virtual CellPosition cursor() const = 0;
@@ -48,4 +49,10 @@ class Display {
   // Hands what was drawn so far to the output, so that text written to standard
   // output next appears after it, with the cursor where the console left it.
   virtual void flush() = 0;
+
+ protected:
+  Display() = default;
+  Display(const Display&) = default;
+  Display& operator=(const Display&) = default;
+  ~Display() = default;
 };

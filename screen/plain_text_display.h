@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "base/code_page_437.h"
 #include "screen/display.h"
@@ -14,14 +14,22 @@
 // starting at column 1 of row 1. On flush the rows drawn go out as text with no escape
 // sequences and no trailing spaces, joined by line ends; the last row is left open,
 // since standard output continues on it.
+//
+// The rows lie in one mapping of their own, made when the first is drawn: the kernel
+// gives zeroed pages only as rows are written (byte 0 shows as a blank), so a picture
+// of a few rows costs a page, and the run asks nothing of an allocator.
 class PlainTextDisplay final : public Display {
  public:
   static constexpr int kMaxColumns = 80;
-  // Far more rows than any drawing reaches, so that the window never scrolls.
-  static constexpr int kRows = 1 << 24;
+  // More rows than any drawing reaches (a body holds at most 32,767 line feeds), so
+  // that the window never scrolls.
+  static constexpr int kRows = 1 << 16;
 
   explicit PlainTextDisplay(OutputBuffer& out, int columns = kMaxColumns,
                             TerminalCharset charset = TerminalCharset::utf8);
+  PlainTextDisplay(const PlainTextDisplay&) = delete;
+  PlainTextDisplay& operator=(const PlainTextDisplay&) = delete;
+  ~PlainTextDisplay();
 
   ScreenSize size() const override { return {columns_, kRows}; }
   CellPosition cursor() const override { return cursor_; }
@@ -36,12 +44,16 @@ class PlainTextDisplay final : public Display {
   void flush() override;
 
  private:
-  using Row = std::array<uint8_t, kMaxColumns>;
-  Row& row(int number);
+  // The kMaxColumns cells of row number (from 1).
+  uint8_t* row(int number);
+  void clear_rows();
 
   OutputBuffer& out_;
   int columns_;
   const std::array<GlyphForm, 256>& glyphs_;
   CellPosition cursor_;
-  std::vector<Row> rows_;
+  uint8_t* cells_ = nullptr;  // kRows rows of kMaxColumns cells, once mapped
+  size_t rows_used_ = 0;
+  // Where rows go when no mapping can be made: drawn, never shown.
+  uint8_t spare_row_[kMaxColumns] = {};
 };

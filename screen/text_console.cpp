@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/string_slice.h"
 #include "screen/screen_bytes.h"
 
 namespace {
@@ -107,7 +108,7 @@ void TextConsole::write_text(std::string_view text) {
     while (end_of_run < text.size() && end_of_run - at < room &&
            !moves_the_cursor(static_cast<uint8_t>(text[end_of_run])))
       ++end_of_run;
-    display_.put_glyphs(cursor, text.substr(at, end_of_run - at), attribute_);
+    display_.put_glyphs(cursor, slice(text, at, end_of_run - at), attribute_);
     cursor.column += static_cast<int>(end_of_run - at);
     wrap_at_right_edge(cursor);
     scroll_at_bottom(cursor);

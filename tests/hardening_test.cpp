@@ -214,8 +214,9 @@ TEST(Hardening, QuoteFileThatShrinksWhileTheBodyIsRead) {
   RunOptions options;
   options.quote_path = "lib.quo";
   options.index_path = "lib.idx";
-  EXPECT_EQ(damage_message(LibraryDamage::body_ended_early, options),
-            "Damaged quote source file lib.quo: it ended while a record body was read.\n");
+  std::string message;
+  for (std::string_view piece : damage_message(LibraryDamage::body_ended_early, options).pieces) message += piece;
+  EXPECT_EQ(message, "Damaged quote source file lib.quo: it ended while a record body was read.\n");
 }
 
 TEST(Hardening, TinyAndSizelessTerminals) {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,18 @@ TEST(HeaderParse, Table) {
 }
 
 TEST(HeaderFormat, FitsInEightBytesOrNot) {
-  EXPECT_EQ(format_header_text(17, 250), "17 250  ");
-  EXPECT_EQ(format_header_text(99, 32767), "99 32767");
-  EXPECT_EQ(format_header_text(100, 9999), "100 9999");
-  EXPECT_EQ(format_header_text(100, 10000), std::nullopt);
-  EXPECT_EQ(format_header_text(10000, 99), "10000 99");
-  EXPECT_EQ(format_header_text(10000, 100), std::nullopt);
-  EXPECT_EQ(format_header_text(1, 32768), std::nullopt);
+  auto header_text = [](int number, int length) -> std::optional<std::string> {
+    char text[kHeaderTextBytes];
+    if (!write_header_text(number, length, text)) return std::nullopt;
+    return std::string(text, sizeof text);
+  };
+  EXPECT_EQ(header_text(17, 250), "17 250  ");
+  EXPECT_EQ(header_text(99, 32767), "99 32767");
+  EXPECT_EQ(header_text(100, 9999), "100 9999");
+  EXPECT_EQ(header_text(100, 10000), std::nullopt);
+  EXPECT_EQ(header_text(10000, 99), "10000 99");
+  EXPECT_EQ(header_text(10000, 100), std::nullopt);
+  EXPECT_EQ(header_text(1, 32768), std::nullopt);
 }
 
 TEST(Scrambling, WrapsModulo256AndSparesTheHeaderFromLineFeeds) {

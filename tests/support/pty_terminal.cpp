@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include "base/utf8.h"
+#include "tests/support/utf8_text.h"
 
 namespace {
 

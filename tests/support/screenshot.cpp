@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/pty_terminal.h"
-#include "base/utf8.h"
+#include "tests/support/utf8_text.h"
 
 namespace {
 
