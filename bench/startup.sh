@@ -2,7 +2,7 @@
 # Whole-process cost of one run, side by side: veltis21 on libraries of 1 and 16,384
 # quotations, fortune on the same quotations, and C floors that do the same file work
 # as the program (open both files, fstat, two preads) and write the same bytes in one
-# write, linked statically and dynamically. With standard output a file: system calls
+# write: linked statically with glibc and with musl, and dynamically with glibc. With standard output a file: system calls
 # (strace -c), page faults and peak memory (GNU time), instructions (callgrind,
 # repeatable) and wall time. Then a run drawn on a pseudo-terminal against the static
 # floor writing the same terminal bytes there. Wall times are paired: bench/pty_timer.c
@@ -15,7 +15,7 @@ rounds=${1:-15}
 runs=${2:-100}
 
 source bench/lib/build.sh
-need_packages valgrind fortune-mod time python3 strace libc6-dev
+need_packages valgrind fortune-mod time python3 strace libc6-dev musl-tools musl-dev
 fortune=/usr/games/fortune
 build_release veltis21 veltis21-lib
 bench_work
@@ -61,6 +61,7 @@ int main(int argc, char **argv) {
 """ % body)
 PY
   gcc -O2 -static -o "$2-static" "$2.c"
+  musl-gcc -O2 -static -o "$2-musl" "$2.c"
   gcc -O2 -o "$2-dynamic" "$2.c"
 }
 "$build/veltis21" "$work/q1.quo" "$work/q1.idx" > "$work/frame.txt"
@@ -68,14 +69,15 @@ make_floor "$work/frame.txt" "$work/floor"
 "$work/pty_timer" capture "$work/frame.tty" "$build/veltis21" "$work/q1.quo" "$work/q1.idx"
 make_floor "$work/frame.tty" "$work/tty-floor"
 printf 'int main(void) { return 0; }\n' > "$work/nothing.c"
-gcc -O2 -static -o "$work/nothing" "$work/nothing.c"
+musl-gcc -O2 -static -o "$work/nothing" "$work/nothing.c"
 
-names=(veltis21-1 veltis21-16384 fortune-16384 floor-static floor-dynamic)
+names=(veltis21-1 veltis21-16384 fortune-16384 floor-static floor-musl floor-dynamic)
 commands=(
   "$build/veltis21 $work/q1.quo $work/q1.idx"
   "$build/veltis21 $work/q16384.quo $work/q16384.idx"
   "$fortune $work/q16384.txt"
   "$work/floor-static $work/q16384.quo $work/q16384.idx"
+  "$work/floor-musl $work/q16384.quo $work/q16384.idx"
   "$work/floor-dynamic $work/q16384.quo $work/q16384.idx"
 )
 
@@ -114,16 +116,18 @@ for i in "${!names[@]}"; do
   calls[${names[$i]}]=$(system_calls ${commands[$i]})
 done
 
-# Wall time, paired: each command against the static floor, to a file; the program
-# against the floor on the pseudo-terminal; the timer's own cost, a program that does
-# nothing against itself.
+# Wall time, paired: each command against the static glibc floor, to a file; the
+# program against the musl floor; the program against the glibc floor on the
+# pseudo-terminal; the timer's own cost, a program that does nothing against itself.
 declare -A wall ratio
-for i in 0 1 2 4; do
+for i in 0 1 2 4 5; do
   # shellcheck disable=SC2086
   read -r wall[${names[$i]}] floor_time ratio[${names[$i]}] < <("$work/pty_timer" pair file "$rounds" "$runs" \
     ${commands[$i]} -- "$work/floor-static" "$work/q16384.quo" "$work/q16384.idx")
 done
 wall[floor-static]=$floor_time
+read -r _ _ ratio_musl < <("$work/pty_timer" pair file "$rounds" "$runs" \
+  "$build/veltis21" "$work/q16384.quo" "$work/q16384.idx" -- "$work/floor-musl" "$work/q16384.quo" "$work/q16384.idx")
 read -r wall[tty] wall[tty-floor] ratio[tty] < <("$work/pty_timer" pair pty "$rounds" "$runs" \
   "$build/veltis21" "$work/q1.quo" "$work/q1.idx" -- "$work/tty-floor-static" "$work/q1.quo" "$work/q1.idx")
 read -r wall[nothing] _ ratio[nothing] < <("$work/pty_timer" pair file "$rounds" "$runs" "$work/nothing" -- "$work/nothing")
@@ -133,7 +137,8 @@ for n in "${names[@]}"; do
 done
 echo "tty ${wall[tty]} ${wall[tty-floor]} ${ratio[tty]}" >> "$work/pty"
 echo "nothing ${wall[nothing]} ${ratio[nothing]}" >> "$work/timer"
-python3 - "$work/table" "$work/pty" "$work/timer" "$results" "$rounds" "$runs" <<'PY'
+size=$(stat -c %s "$build/veltis21")
+python3 - "$work/table" "$work/pty" "$work/timer" "$results" "$rounds" "$runs" "$ratio_musl" "$size" <<'PY'
 import sys
 rows = {}
 for line in open(sys.argv[1]):
@@ -142,6 +147,7 @@ for line in open(sys.argv[1]):
 _, tty_wall, tty_floor, tty_ratio = open(sys.argv[2]).read().split()
 _, nothing_wall, nothing_ratio = open(sys.argv[3]).read().split()
 rounds, runs = sys.argv[5], sys.argv[6]
+musl_ratio, size = float(sys.argv[7]), int(sys.argv[8])
 out = []
 out.append('Standard output a file:\n')
 out.append('| run | instructions | system calls | page faults | wall time | vs static floor, paired | peak memory |')
@@ -156,16 +162,19 @@ out.append('| run | wall time |')
 out.append('|---|---:|')
 out.append(f'| veltis21-1 | {float(tty_wall):.0f} µs |')
 out.append(f'| floor-static, the same file work and bytes | {float(tty_floor):.0f} µs |')
+out.append(f'\nveltis21-16384 against floor-musl, to a file, paired: {musl_ratio:.3f}; the program is {size:,} bytes')
 v, f = rows['veltis21-16384'], rows['fortune-16384']
 checks = [
-    ('instructions per run (at most 75,000)', f"{v['ir']:,}", v['ir'] <= 75000),
+    ('instructions per run (at most 35,000)', f"{v['ir']:,}", v['ir'] <= 35000),
     ('16,384 vs 1 quotation (within 5 %)', f"{v['ir'] / rows['veltis21-1']['ir']:.4f}",
      abs(v['ir'] / rows['veltis21-1']['ir'] - 1) <= 0.05),
-    ('wall time vs static floor, file, paired (at most 1.15)', f"{v['ratio']:.3f}", v['ratio'] <= 1.15),
-    ('wall time vs static floor, pseudo-terminal, paired (at most 1.15)', f'{float(tty_ratio):.3f}',
-     float(tty_ratio) <= 1.15),
-    ('system calls, file (at most 32)', str(v['calls']), v['calls'] <= 32),
-    ('peak memory (at most 800 KiB)', f"{v['kb']:,} KiB", v['kb'] <= 800),
+    ('wall time vs static glibc floor, file, paired (at most 0.8)', f"{v['ratio']:.3f}", v['ratio'] <= 0.8),
+    ('wall time vs static glibc floor, pseudo-terminal, paired (at most 0.8)', f'{float(tty_ratio):.3f}',
+     float(tty_ratio) <= 0.8),
+    ('wall time vs static musl floor, file, paired (at most 1.3)', f'{musl_ratio:.3f}', musl_ratio <= 1.3),
+    ('system calls, file (at most 24)', str(v['calls']), v['calls'] <= 24),
+    ('peak memory (at most 500 KiB)', f"{v['kb']:,} KiB", v['kb'] <= 500),
+    ('program size (at most 400 KB)', f'{size:,} bytes', size <= 400000),
     ('instructions vs fortune (at most 1/50)', f"1/{f['ir'] / v['ir']:.0f}", v['ir'] * 50 <= f['ir']),
 ]
 out.append('\n| goal | measured | met |')
