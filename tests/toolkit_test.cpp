@@ -527,6 +527,12 @@ TEST_F(Toolkit, ShortOrLongQuotationsOnly) {
     EXPECT_EQ(dump().out, c.kept) << c.options[0];
   }
   EXPECT_EQ(build(text, {"--min-lines=4"}).status, 1);  // the one kept cannot be stored
+  // The lines folded are counted only in the quotations kept.
+  ProcessResult folded = build("short\n%\n" + std::string(50, 'x') + " " + std::string(50, 'y') + "\n%\n",
+                               {"--wrap", "--max-lines=1"});
+  ASSERT_EQ(folded.status, 0) << folded.err;
+  EXPECT_EQ(folded.err.find("folded"), std::string::npos) << folded.err;
+  EXPECT_EQ(dump().out, "short\n%\n");
 }
 
 struct Damage {

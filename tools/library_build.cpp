@@ -51,7 +51,7 @@ struct Draft {
   int first_line = 0;
   std::string body;
   int rows = 0;  // lines in body so far
-  bool folded = false;
+  int folded_lines = 0;  // counted once the quotation is stored
   size_t problems = 0;
   BuildProblem first_problem;
   // Without skip, its problems: they count once it is known to be kept by its length.
@@ -377,7 +377,7 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
     draft_.first_line = number;
     draft_.body.clear();
     draft_.rows = 0;
-    draft_.folded = false;
+    draft_.folded_lines = 0;
     draft_.problems = 0;
     if (!draft_.found.empty()) draft_.found.clear();
     in_quotation_ = true;
@@ -416,8 +416,7 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
     --draft_.rows;
     const Fold fold = fold_line(row_, first_row, options_.break_words, draft_.body, draft_.rows);
     if (fold == Fold::done) {
-      ++result_.folded_lines;
-      draft_.folded = true;
+      ++draft_.folded_lines;
       return;
     }
     if (fold == Fold::separator) {
@@ -484,7 +483,10 @@ void QuotationConverter::Converter::end_quotation() {
     result_.problems.merge(draft_.found);
     return;
   }
-  if (draft_.folded) ++result_.folded_quotations;
+  if (draft_.folded_lines > 0) {
+    result_.folded_lines += draft_.folded_lines;
+    ++result_.folded_quotations;
+  }
   accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size())});
   result_.bodies.add(draft_.body);
 }
