@@ -20,21 +20,23 @@ PlainTextDisplay::PlainTextDisplay(OutputBuffer& out, int columns, TerminalChars
     : out_(out), columns_(std::clamp(columns, 1, kMaxColumns)), glyphs_(code_page_437_forms(charset)) {}
 
 PlainTextDisplay::~PlainTextDisplay() {
-  if (cells_ != nullptr) munmap(cells_, kCellBytes);
+  if (mapped_) munmap(cells_, kCellBytes);
 }
 
 uint8_t* PlainTextDisplay::row(int number) {
-  if (cells_ == nullptr) {
+  if (number < 1 || number > kRows) return spare_row_;
+  if (number > kOwnRows && !mapped_) {
     void* mapped = mmap(nullptr, kCellBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapped != MAP_FAILED) cells_ = static_cast<uint8_t*>(mapped);
+    if (mapped == MAP_FAILED) return spare_row_;
+    cells_ = static_cast<uint8_t*>(std::memcpy(mapped, own_cells_, sizeof own_cells_));
+    mapped_ = true;
   }
-  if (cells_ == nullptr || number < 1 || number > kRows) return spare_row_;
   rows_used_ = std::max(rows_used_, static_cast<size_t>(number));
   return cells_ + static_cast<size_t>(number - 1) * kMaxColumns;
 }
 
 void PlainTextDisplay::clear_rows() {
-  if (cells_ != nullptr) std::memset(cells_, 0, rows_used_ * kMaxColumns);
+  std::memset(cells_, 0, rows_used_ * kMaxColumns);
   rows_used_ = 0;
 }
 

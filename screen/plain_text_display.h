@@ -15,9 +15,10 @@
 // sequences and no trailing spaces, joined by line ends; the last row is left open,
 // since standard output continues on it.
 //
-// The rows lie in one mapping of their own, made when the first is drawn: the kernel
-// gives zeroed pages only as rows are written (byte 0 shows as a blank), so a picture
-// of a few rows costs a page, and the run asks nothing of an allocator.
+// The first rows lie in the display itself, which holds a screenful and more; past
+// them all rows move to a mapping of their own, where the kernel gives zeroed pages
+// only as rows are written (byte 0 shows as a blank). The run asks nothing of an
+// allocator.
 class PlainTextDisplay final : public Display {
  public:
   static constexpr int kMaxColumns = 80;
@@ -52,7 +53,10 @@ class PlainTextDisplay final : public Display {
   int columns_;
   const std::array<GlyphForm, 256>& glyphs_;
   CellPosition cursor_;
-  uint8_t* cells_ = nullptr;  // kRows rows of kMaxColumns cells, once mapped
+  static constexpr int kOwnRows = 50;
+  uint8_t own_cells_[kOwnRows * kMaxColumns] = {};
+  uint8_t* cells_ = own_cells_;  // kOwnRows rows, or kRows once mapped
+  bool mapped_ = false;
   size_t rows_used_ = 0;
   // Where rows go when no mapping can be made: drawn, never shown.
   uint8_t spare_row_[kMaxColumns] = {};
