@@ -87,7 +87,6 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
   return status;
 }
 
-
 namespace {
 
 // The names of the entries of a folder, in byte order, but "." and "..", and the hidden.
