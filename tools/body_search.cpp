@@ -47,7 +47,8 @@ std::array<uint8_t, 256> make_lower_case_bytes(const CaseMapping& mapping) {
 }
 
 // The body byte that a character of the text to find matches: its own, or its lower
-// case letter's where the code page has only that one (capital A circumflex, which it lacks, finds the small one).
+// case letter's where the code page has only that one (a capital A circumflex, which
+// it lacks, finds the small one).
 CharacterConversion byte_to_find(char32_t c, const CaseMapping& mapping) {
   // A line feed in the text is where a body's line ends.
   if (c == kLineFeed) return {CharacterFate::stored, kLineFeed};
