@@ -6,14 +6,14 @@
 
 // An option a command takes: its long name, its letter (0 for none), and whether a
 // number follows it.
-struct OptionSpec {
+struct CommandOption {
   const char* name;
   char letter;
   bool takes_number;
 };
 
 struct GivenOption {
-  const OptionSpec* spec;
+  const CommandOption* option;
   long number;  // when it takes one
 };
 
@@ -29,4 +29,4 @@ struct CommandLine {
 // the first operand, so that an operand may start with "-". -h and --help are
 // every command's. On a mistake, error says what it is.
 bool parse_command_line(std::string_view command, const std::vector<std::string>& words,
-                        const std::vector<OptionSpec>& specs, bool permute, CommandLine& line, std::string& error);
+                        const std::vector<CommandOption>& known, bool permute, CommandLine& line, std::string& error);

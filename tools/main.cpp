@@ -178,7 +178,7 @@ void print_way_out(const ProblemList& problems, const BuildOptions& options) {
   say(stderr, "--skip leaves out every quotation that cannot be stored");
 }
 
-const std::vector<OptionSpec> kBuildOptions = {
+const std::vector<CommandOption> kBuildOptions = {
     {"expand-tabs", 't', false}, {"wrap", 'w', false},      {"break-words", 'b', false},
     {"replace", 'r', false},     {"fit-headers", 'f', false}, {"skip", 's', false},
     {"verbose", 'v', false},     {"max-lines", 0, true},      {"min-lines", 0, true},
@@ -188,7 +188,7 @@ const std::vector<OptionSpec> kBuildOptions = {
 BuildOptions build_options(const CommandLine& line) {
   BuildOptions options;
   for (const GivenOption& given : line.options) {
-    const std::string_view name = given.spec->name;
+    const std::string_view name = given.option->name;
     if (name == "expand-tabs") options.expand_tabs = true;
     if (name == "wrap") options.wrap = true;
     if (name == "break-words") options.break_words = true;
@@ -335,12 +335,12 @@ struct Command {
   std::string_view arguments;
   size_t least_operands;
   size_t most_operands;
-  const std::vector<OptionSpec>* options;
+  const std::vector<CommandOption>* options;
   std::string_view help;
   Verdict (*run)(const CommandLine& line);
 };
 
-const std::vector<OptionSpec> kNoOptions;
+const std::vector<CommandOption> kNoOptions;
 
 const Command kCommands[] = {
     // build counts its own operands, after it has looked for "-" named twice.
