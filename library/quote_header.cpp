@@ -84,14 +84,14 @@ HeaderParse parse_header(std::string_view text) {
 
 bool write_header_text(int number, int length, char (&out)[kHeaderTextBytes]) {
   if (number < 0 || length < 0 || number > INT16_MAX || length > INT16_MAX) return false;
-  // Two 16-bit numbers and a space take at most 11 characters.
+  // Two 16-bit numbers and a space take at most 11 characters; the padding is there
+  // before them, so that the 8 bytes go out in one fixed copy.
   char text[12];
+  std::memset(text, ' ', sizeof text);
   char* end = std::to_chars(text, text + sizeof text, number).ptr;
   *end++ = ' ';
   end = std::to_chars(end, text + sizeof text, length).ptr;
-  const size_t used = static_cast<size_t>(end - text);
-  if (used > static_cast<size_t>(kHeaderTextBytes)) return false;
-  std::memcpy(out, text, used);
-  std::memset(out + used, ' ', kHeaderTextBytes - used);
+  if (end - text > kHeaderTextBytes) return false;
+  std::memcpy(out, text, kHeaderTextBytes);
   return true;
 }

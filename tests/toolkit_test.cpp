@@ -162,16 +162,20 @@ TEST_F(Toolkit, RefusesAndWritesNothing) {
 }
 
 // A line of letters and tabs (each tab 8 columns) fits the band up to its edge and not
-// a column past it, on a first line and a later one, whatever its length.
+// a column past it, on a first line and a later one, whatever its length and line end.
 TEST_F(Toolkit, LettersAndTabsUpToTheEdge) {
-  for (const bool first_line : {true, false}) {
-    const int room = first_line ? 79 : 80;
-    for (int tabs = 0; tabs <= 9; ++tabs) {
-      for (int over = -1; over <= 1; ++over) {
-        const int letters = room + over - 8 * tabs;
-        const std::string line = std::string(static_cast<size_t>(tabs), '\t') + std::string(static_cast<size_t>(letters), 'x');
-        ProcessResult r = build((first_line ? "" : "first\n") + line + "\n");
-        EXPECT_EQ(r.status, over <= 0 ? 0 : 1) << first_line << " " << tabs << " tabs, " << letters << " letters";
+  for (const std::string end : {"\n", "\r\n"}) {
+    for (const bool first_line : {true, false}) {
+      const int room = first_line ? 79 : 80;
+      for (int tabs = 0; tabs <= 9; ++tabs) {
+        for (int over = -1; over <= 1; ++over) {
+          const int letters = room + over - 8 * tabs;
+          const std::string line =
+              std::string(static_cast<size_t>(tabs), '\t') + std::string(static_cast<size_t>(letters), 'x');
+          ProcessResult r = build((first_line ? "" : "first" + end) + line + end);
+          EXPECT_EQ(r.status, over <= 0 ? 0 : 1)
+              << first_line << " " << tabs << " tabs, " << letters << " letters, " << end.size() << "-byte line end";
+        }
       }
     }
   }

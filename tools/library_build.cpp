@@ -91,6 +91,9 @@ class QuotationConverter::Converter {
     if (!transliteration_) transliteration_ = std::make_unique<Transliteration>();
     return *transliteration_;
   }
+  // With --replace: the bytes put for a character that cannot be stored as itself, its
+  // closest form or "?"; replacement_for also counts it, and names it when asked.
+  std::string_view form_for(const DecodedCharacter& d, CharacterFate fate);
   std::string_view replacement_for(const DecodedCharacter& d, CharacterFate fate, const BuildProblem& where,
                                    int column);
   void end_quotation();
@@ -149,45 +152,15 @@ uint64_t not_printable(uint64_t w) {
   return (w | below_space | is_delete) & kHighs;
 }
 
-// The columns that a line of printable ASCII and tabs takes on the screen, where each
-// tab takes 8; -1 for any other line. 8 bytes at a time; the last few are read in the
-// word that ends the line, the bytes already seen masked off.
-int64_t plain_width(std::string_view line) {
-  int64_t tabs = 0;
-  // A word without a byte outside printable ASCII, the most of them, is passed at once.
-  auto take = [&tabs](uint64_t w, uint64_t seen) {
-    for (uint64_t other = not_printable(w) & seen; other != 0; other &= other - 1) {
-      if (((w >> (std::countr_zero(other) - 7)) & 0xFF) != kTab) return false;
-      ++tabs;
-    }
-    return true;
-  };
-  size_t at = 0;
-  for (uint64_t w; at + 8 <= line.size(); at += 8) {
-    std::memcpy(&w, line.data() + at, 8);
-    if (!take(w, kHighs)) return -1;
-  }
-  if (at < line.size()) {
-    uint64_t w = kOnes * ' ';
-    const size_t left = line.size() - at;
-    if (line.size() >= 8) {
-      std::memcpy(&w, line.data() + line.size() - 8, 8);
-      if (!take(w, kHighs << (8 * (8 - left)))) return -1;
-    } else {
-      for (size_t i = 0; i < left; ++i) reinterpret_cast<unsigned char*>(&w)[i] = static_cast<unsigned char>(line[i]);
-      if (!take(w, kHighs)) return -1;
-    }
-  }
-  return static_cast<int64_t>(line.size()) + tabs * (kTabSpaces - 1);
-}
-
-// What plain_width gives where it has not been worked out.
+// A width not worked out yet.
 constexpr int64_t kUnknownWidth = -2;
 
 // The end of the line that starts at start: the index of its line feed, or the piece's
-// size. On the way, 8 bytes at a time, the line's plain width as plain_width gives it,
-// or -1 once a byte shows it is not plain; then the rest is left to memchr(3).
-size_t scan_line(std::string_view piece, size_t start, int64_t& columns) {
+// size. On the way, 8 bytes at a time, the columns the line takes on the screen if it is
+// plain, printable ASCII and tabs (a tab taking 8), or -1 once a byte shows it is not;
+// then the rest is left to memchr(3).
+// Inlined: called once a line, its call costs as much as a short line's scan.
+[[gnu::always_inline]] inline size_t scan_line(std::string_view piece, size_t start, int64_t& columns) {
   const char* bytes = piece.data();
   int64_t tabs = 0;
   size_t at = start;
@@ -221,7 +194,14 @@ size_t scan_line(std::string_view piece, size_t start, int64_t& columns) {
       return line_end(at);
     }
   }
-  return piece.size();
+  return ended(piece.size());
+}
+
+// The columns a line (without its line feed) takes if it is plain, or -1.
+int64_t plain_width(std::string_view line) {
+  int64_t columns = kUnknownWidth;
+  scan_line(line, 0, columns);
+  return columns;
 }
 
 // Appends a line of printable ASCII and tabs with its tabs laid out as spaces to stops
@@ -341,9 +321,7 @@ void QuotationConverter::Converter::convert_characters(std::string_view line, in
       // reported on the first pass.
       std::string_view form = "?";
       if (options_.replace) {
-        form = columns != nullptr ? transliteration().closest_form(d.code_point)
-                                  : replacement_for(d, conversion.fate, where, column);
-        if (form.empty() || !d.valid) form = "?";
+        form = columns != nullptr ? form_for(d, conversion.fate) : replacement_for(d, conversion.fate, where, column);
       } else if (columns == nullptr) {
         BuildProblem p = where;
         p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
@@ -437,15 +415,19 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
   add_problem(where);
 }
 
-// With --replace: a character's closest form, or "?" where it has none (or is no
-// character), counted apart, and each named when asked.
+std::string_view QuotationConverter::Converter::form_for(const DecodedCharacter& d, CharacterFate fate) {
+  if (d.valid && (fate == CharacterFate::no_form || fate == CharacterFate::acts_as_control)) {
+    const std::string& closest = transliteration().closest_form(d.code_point);
+    if (!closest.empty()) return closest;
+  }
+  return "?";
+}
+
 std::string_view QuotationConverter::Converter::replacement_for(const DecodedCharacter& d, CharacterFate fate,
                                                                  const BuildProblem& where, int column) {
-  std::string_view form;
-  if (d.valid && (fate == CharacterFate::no_form || fate == CharacterFate::acts_as_control))
-    form = transliteration().closest_form(d.code_point);
-  if (form.empty()) {
-    form = "?";
+  const std::string_view form = form_for(d, fate);
+  // A closest form is never "?" alone.
+  if (form == "?") {
     ++result_.replaced;
   } else {
     ++result_.transliterated;
