@@ -19,6 +19,7 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/toolkit_run.h"
 
 namespace {
 
@@ -26,21 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-ProcessResult toolkit(const std::vector<std::string>& words, const ProcessOptions& options = {}) {
-  std::vector<std::string> argv{VELTIS_TOOLKIT};
-  argv.insert(argv.end(), words.begin(), words.end());
-  return run_process(argv, options);
-}
-
-// The temporary files a build leaves in folder: none, once it has ended.
-std::vector<std::string> leftovers(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(".v21-", 0) == 0) names.push_back(name);
-  }
-  return names;
-}
 
 TEST(ToolkitFiles, SpecialFilesAtAnOutputPathAreRefused) {
   TempDir dir;
@@ -238,8 +224,8 @@ TEST(ToolkitFiles, StandardOutputThatCannotBeWritten) {
   }
 }
 
-// A build stopped between its two replacements leaves its temporary files: check names
-// them, and says whether the pair there is whole.
+// A file beside the pair with a temporary's name that no build of this pair gave it is
+// named, as one build and recover keep; the pair's damage is reported as ever.
 TEST(ToolkitFiles, CheckAfterAStoppedBuild) {
   TempDir dir;
   const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
@@ -251,7 +237,9 @@ TEST(ToolkitFiles, CheckAfterAStoppedBuild) {
   dir.write("lib.idx", offsets({0, 18}));
   ProcessResult r = toolkit({"check", quo, idx});
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find(".v21-AbCdEf: warning: left by a build that was stopped"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(".v21-AbCdEf: warning: no file of a build of this pair; build and recover keep it\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find(": damaged\n"), std::string::npos) << r.out;
 }
 
@@ -259,23 +247,10 @@ TEST(ToolkitFiles, CheckAfterAStoppedBuild) {
 
 namespace {
 
-constexpr char kStrace[] = "/usr/bin/strace";
-
 const std::string kOldText = "Old one.\n%\nOld two.\n%\n";
 // Records as long as the old ones, one more of them: the new quote file with the old
 // index reads as a sound library that is neither.
 const std::string kNewText = "New one.\n%\nNew two.\n%\nNew six.\n%\n";
-
-// The toolkit run under strace, which does to the when-th call of syscall what inject
-// says ("signal=SIGKILL", "error=EINVAL").
-ProcessResult toolkit_injected(const std::string& syscall, const std::string& inject, int when,
-                               const std::vector<std::string>& words) {
-  // LeakSanitizer cannot run under ptrace: a sanitized toolkit checks for leaks elsewhere.
-  std::vector<std::string> argv{kStrace, "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0",
-                                "-e", "inject=" + syscall + ":" + inject + ":when=" + std::to_string(when), VELTIS_TOOLKIT};
-  argv.insert(argv.end(), words.begin(), words.end());
-  return run_process(argv);
-}
 
 bool one_of_the_pairs(const std::string& dumped) { return dumped == kOldText || dumped == kNewText; }
 
@@ -285,7 +260,7 @@ bool one_of_the_pairs(const std::string& dumped) { return dumped == kOldText || 
 TEST(ToolkitFiles, BuildKilledAtAnyStep) {
   bool saw_mixed = false;
   int kills = 0;
-  for (const char* syscall : {"openat", "write", "fsync", "renameat2", "unlink", "close", "fchmod", "flock"}) {
+  for (const char* syscall : {"openat", "write", "fsync", "renameat2", "unlinkat", "close", "fchmod", "flock"}) {
     for (int when = 1;; ++when) {
       TempDir dir;
       const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");

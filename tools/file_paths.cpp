@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 std::string folder_of(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -23,12 +21,4 @@ std::optional<std::string> real_path_of(const std::string& path) {
   if (realpath(folder_of(path).c_str(), buffer) == nullptr) return std::nullopt;
   const std::string folder(buffer);
   return (folder == "/" ? "" : folder) + "/" + name;
-}
-
-void sync_folder(const std::string& folder, std::string& notes) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || fsync(fd) != 0)
-    notes += "warning: " + folder + ": the folder cannot be synced to the disk (" + std::strerror(errno) +
-             "): a power loss soon could undo what was done in it\n";
-  if (fd >= 0) close(fd);
 }

@@ -10,7 +10,3 @@ std::string folder_of(const std::string& path);
 // names: the file a link leads to; for a file that does not exist yet, the path it would
 // have in its resolved folder. Nothing when the folder cannot be resolved.
 std::optional<std::string> real_path_of(const std::string& path);
-
-// Syncs the folder's entries to the disk; one that cannot be synced is named in notes,
-// a line, as a warning.
-void sync_folder(const std::string& folder, std::string& notes);

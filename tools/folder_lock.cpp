@@ -3,36 +3,111 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-FolderLocks::FolderLocks(std::vector<std::string> folders, Mode mode, std::string& warnings) {
-  std::sort(folders.begin(), folders.end());
-  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  for (const std::string& folder : folders) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      warnings += "warning: " + folder + ": the folder cannot be opened to be locked (" + std::strerror(errno) +
-                  "): a build into it at the same time is not waited for\n";
-      all_held_ = false;
-      continue;
+#include "tools/quoted_name.h"
+#include "tools/verdict.h"
+
+namespace {
+
+constexpr int kSayWaitingAfterMs = 1000;
+constexpr int kGiveUpSharedAfterMs = 10000;
+constexpr long kPollNanoseconds = 10'000'000;
+
+long milliseconds_since(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
+
+enum class Locking { held, busy_too_long, failed };
+
+// The lock is asked for without blocking, again every 10 ms, so that the wait can be
+// named and bounded without a timer signal.
+Locking take_lock(int fd, FolderLocks::Mode mode, const std::string& folder) {
+  const int operation = (mode == FolderLocks::Mode::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  bool said = false;
+  for (;;) {
+    if (flock(fd, operation) == 0) return Locking::held;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Locking::failed;
+    const long waited = milliseconds_since(start);
+    if (!said && waited >= kSayWaitingAfterMs) {
+      say(stderr, "waiting for %s: another process holds its lock (a build or check of a library there)",
+          quoted_name(folder).c_str());
+      said = true;
     }
-    int status;
-    while ((status = flock(fd, mode == Mode::exclusive ? LOCK_EX : LOCK_SH)) != 0 && errno == EINTR) {
+    if (mode == FolderLocks::Mode::shared && waited >= kGiveUpSharedAfterMs) {
+      errno = EWOULDBLOCK;
+      return Locking::busy_too_long;
     }
-    if (status != 0) {
-      warnings += "warning: " + folder + ": the folder cannot be locked (" + std::strerror(errno) +
-                  "): a build into it at the same time is not waited for\n";
-      all_held_ = false;
-      close(fd);
-      continue;
-    }
-    fds_.push_back(fd);
+    const timespec pause{0, kPollNanoseconds};
+    nanosleep(&pause, nullptr);
   }
 }
 
-FolderLocks::~FolderLocks() {
-  for (int fd : fds_) close(fd);
+}  // namespace
+
+FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std::string& warnings) {
+  struct Opened {
+    size_t given;
+    dev_t device;
+    ino_t inode;
+  };
+  std::vector<Opened> order;
+  folders_.resize(folders.size());
+  for (size_t k = 0; k < folders.size(); ++k) {
+    const std::string& folder = folders[k];
+    // Read access is needed for a lock and a sync; search access alone still lets the
+    // files be made and exchanged inside.
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool readable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      failure_ = "cannot use the folder " + quoted_name(folder) + ": " + std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return;
+    }
+    const auto same = std::find_if(order.begin(), order.end(), [&](const Opened& o) {
+      return o.device == info.st_dev && o.inode == info.st_ino;
+    });
+    if (same != order.end()) {
+      close(fd);
+      folders_[k] = folders_[same->given];
+      continue;
+    }
+    opened_.emplace_back(fd);
+    folders_[k] = Folder{fd, readable};
+    if (!readable) {
+      warnings += "warning: " + quoted_name(folder) +
+                  ": the folder cannot be opened to be locked (Permission denied): a build into it at the same "
+                  "time is not waited for\n";
+      all_held_ = false;
+      continue;
+    }
+    order.push_back({k, info.st_dev, info.st_ino});
+  }
+  std::sort(order.begin(), order.end(), [](const Opened& a, const Opened& b) {
+    return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+  });
+  for (const Opened& o : order) {
+    const std::string& folder = folders[o.given];
+    switch (take_lock(folders_[o.given].fd, mode, folder)) {
+      case Locking::held: break;
+      case Locking::busy_too_long:
+        failure_ = quoted_name(folder) + ": still locked by another process after 10 seconds; gave up";
+        return;
+      case Locking::failed:
+        warnings += "warning: " + quoted_name(folder) + ": the folder cannot be locked (" + std::strerror(errno) +
+                    "): a build into it at the same time is not waited for\n";
+        all_held_ = false;
+        break;
+    }
+  }
 }

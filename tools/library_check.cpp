@@ -1,6 +1,5 @@
 #include "tools/library_check.h"
 
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -12,9 +11,10 @@
 #include "screen/quote_layout.h"
 #include "tools/band_width.h"
 #include "tools/entry_reader.h"
-#include "tools/file_paths.h"
+#include "tools/quoted_name.h"
 #include "tools/folder_lock.h"
 #include "tools/replacement_journal.h"
+#include "tools/verdict.h"
 
 namespace {
 
@@ -35,62 +35,49 @@ void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const Li
 }
 
 std::string recover_command(const char* quote_path, const char* index_path) {
-  return std::string("'veltis21-lib recover ") + quote_path + " " + index_path + "'";
+  return "'veltis21-lib recover " + quoted_name(quote_path) + " " + quoted_name(index_path) + "'";
 }
 
-// The folders that the pair's files really live in, the index's first.
-std::vector<std::string> pair_folders(const std::optional<std::string>& quote, const std::optional<std::string>& index) {
-  std::vector<std::string> folders;
-  if (index) folders.push_back(folder_of(*index));
-  if (quote && (folders.empty() || folder_of(*quote) != folders[0])) folders.push_back(folder_of(*quote));
-  return folders;
-}
-
-// What builds that were stopped left in the folders of the pair: a journal of one that
-// was replacing this pair tells whether the pair is mixed, which is damage; the rest
-// are warnings.
-int report_stopped_builds(std::FILE* out, const char* quote_path, const char* index_path) {
-  const std::optional<std::string> quote = real_path_of(quote_path), index = real_path_of(index_path);
-  if (!quote || !index) return 0;
-  const std::vector<std::string> folders = pair_folders(quote, index);
+// What builds that were stopped left beside the pair: its own journal tells whether the
+// pair is mixed, which is damage; the rest are warnings.
+int report_stopped_builds(std::FILE* out, const LibraryPair& pair, const char* quote_path, const char* index_path) {
+  const PairFindings found = look_at_pair(pair);
   const std::string mend = recover_command(quote_path, index_path);
+  const std::string journal = quoted_name(found.journal_path);
+  const std::string happened = found.journal == PairFindings::JournalKind::whole ? what_happened(pair, found) : "";
   int damages = 0;
-  std::set<std::string> named;  // the temporaries a journal accounts for
-  for (const std::string& folder : folders) {
-    const std::string path = journal_path(folder);
-    Journal journal;
-    const JournalRead read = read_journal(path, journal);
-    if (read == JournalRead::incomplete)
+  switch (found.journal) {
+    case PairFindings::JournalKind::none: break;
+    case PairFindings::JournalKind::foreign:
+      std::fprintf(out, "%s: warning: not this pair's journal (%s); build and recover refuse to work beside it\n",
+                   journal.c_str(), found.foreign_reason.c_str());
+      break;
+    case PairFindings::JournalKind::cut_short:
       std::fprintf(out, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it\n",
-                   path.c_str(), mend.c_str());
-    if (read != JournalRead::whole) continue;
-    for (const ReplacedFile& f : journal.files) named.insert(f.temporary);
-    const PairState state = pair_state(journal);
-    const std::string happened = what_happened(journal, state);
-    if (journal.files[0].file != *quote && journal.files[1].file != *index) {
-      std::fprintf(out, "%s: warning: %s; 'veltis21-lib recover %s %s' mends that pair\n", path.c_str(),
-                   happened.c_str(), journal.files[0].file.c_str(), journal.files[1].file.c_str());
-    } else if (state == PairState::mixed) {
-      std::fprintf(out, "%s: mixed: %s; %s puts back the pair it replaced\n", path.c_str(), happened.c_str(),
-                   mend.c_str());
-      ++damages;
-    } else if (state == PairState::changed_since) {
-      std::fprintf(out, "%s: %s; which files belong together cannot be told: the journal names them\n",
-                   path.c_str(), happened.c_str());
-      ++damages;
-    } else {
-      std::fprintf(out, "%s: warning: %s; the pair is %s, and %s removes the files the build left\n", path.c_str(),
-                   happened.c_str(), state == PairState::as_after ? "the new one" : "as it was", mend.c_str());
-    }
+                   journal.c_str(), mend.c_str());
+      break;
+    case PairFindings::JournalKind::whole:
+      if (found.state == PairState::mixed) {
+        std::fprintf(out, "%s: mixed: %s; %s puts back the pair it replaced\n", journal.c_str(), happened.c_str(),
+                     mend.c_str());
+        ++damages;
+      } else if (found.state == PairState::changed_since) {
+        std::fprintf(out, "%s: %s; which files belong together cannot be told: the journal names them\n",
+                     journal.c_str(), happened.c_str());
+        ++damages;
+      } else {
+        std::fprintf(out, "%s: warning: %s; the pair is %s, and %s removes the files the build left\n",
+                     journal.c_str(), happened.c_str(), found.state == PairState::as_after ? "the new one" : "as it was",
+                     mend.c_str());
+      }
+      break;
   }
-  for (const std::string& folder : folders) {
-    for (const std::string& name : temporaries_in(folder)) {
-      const std::string path = folder + "/" + name;
-      if (named.count(path) != 0) continue;
-      std::fprintf(out, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it\n",
-                   path.c_str(), mend.c_str());
-    }
-  }
+  for (const std::string& path : found.leftovers)
+    std::fprintf(out, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it\n",
+                 quoted_name(path).c_str(), mend.c_str());
+  for (const std::string& path : found.strangers)
+    std::fprintf(out, "%s: warning: no file of a build of this pair; build and recover keep it\n",
+                 quoted_name(path).c_str());
   return damages;
 }
 
@@ -98,9 +85,22 @@ int report_stopped_builds(std::FILE* out, const char* quote_path, const char* in
 
 Verdict check_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
   // A build into the pair's folders that is running now is waited for.
-  std::string warnings;
-  FolderLocks locks(pair_folders(real_path_of(quote_path), real_path_of(index_path)), FolderLocks::Mode::shared,
-                    warnings);
+  LibraryPair pair;
+  std::string error, warnings;
+  const bool resolved = resolve_pair(quote_path, index_path, pair, error);
+  std::optional<FolderLocks> locks;
+  if (resolved) {
+    locks.emplace(std::vector<std::string>{pair.quote().folder, pair.index().folder}, FolderLocks::Mode::shared,
+                  warnings);
+    if (!locks->failure().empty()) {
+      say(errors, "%s", locks->failure().c_str());
+      return Verdict::failed;
+    }
+    for (size_t k = 0; k < 2; ++k) {
+      pair.files[k].folder_fd = locks->folder_fd(k);
+      pair.files[k].folder_readable = locks->readable(k);
+    }
+  }
   std::fputs(warnings.c_str(), out);
   OpenLibrary files;
   if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
@@ -151,7 +151,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
         break;
     }
   }
-  damages += report_stopped_builds(out, quote_path, index_path);
+  if (resolved) damages += report_stopped_builds(out, pair, quote_path, index_path);
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());
   std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quote_path, index_path,

@@ -1,6 +1,7 @@
 #include "tools/library_writer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,127 +16,159 @@
 #include "library/library_format.h"
 #include "library/quote_header.h"
 #include "base/write_all.h"
+#include "base/owned_fd.h"
+#include "tools/quoted_name.h"
 #include "tools/file_paths.h"
 #include "tools/folder_lock.h"
 #include "tools/replacement_journal.h"
 
 namespace {
 
-
-
-// One file of the pair: where it goes, what it replaces, and its temporary file.
+// One file of the pair as this build replaces it.
 struct Target {
-  std::string path;  // as given
-  ReplacedFile replaced;
-  struct stat old {};
-  bool swapped = false;  // the temporary and the file have changed places
+  const PairFile* file = nullptr;
+  bool existed = false;
+  struct stat old {};     // the file replaced, looked at through its folder's descriptor
+  FileIdentity fresh;     // the new file
+  bool created = false;   // the temporary exists
+  bool swapped = false;   // the temporary and the file have changed places
 
-  std::string folder() const { return folder_of(replaced.file); }
+  std::string shown() const { return quoted_name(file->path); }
 };
 
-// The file that the new one replaces: the path, or the file that a symbolic link there
-// leads to, in its real folder.
-bool locate(Target& t, std::string& error) {
-  const std::optional<std::string> real = real_path_of(t.path);
-  if (!real) {
-    error = "cannot use " + t.path + ": " + std::strerror(errno);
-    return false;
+// The descriptors of the locked folders, for the pair to work through.
+void attach(LibraryPair& pair, const FolderLocks& locks) {
+  for (size_t k = 0; k < 2; ++k) {
+    pair.files[k].folder_fd = locks.folder_fd(k);
+    pair.files[k].folder_readable = locks.readable(k);
   }
-  t.replaced.file = *real;
+}
+
+// The paths were resolved before the wait for the lock; resolved again, they must lead
+// to the same files in the folders that are locked, or something moved them meanwhile.
+bool still_resolves(const LibraryPair& pair, std::string& error) {
+  for (const PairFile& f : pair.files) {
+    const std::optional<std::string> again = real_path_of(f.path);
+    struct stat folder {}, locked {};
+    if (!again || *again != f.real || stat(f.folder.c_str(), &folder) != 0 || fstat(f.folder_fd, &locked) != 0 ||
+        folder.st_dev != locked.st_dev || folder.st_ino != locked.st_ino) {
+      error = quoted_name(f.path) + " changed while the build waited for the lock on its folder; nothing written";
+      return false;
+    }
+  }
   return true;
 }
 
-// An existing output must be a regular file, or a symbolic link to one.
-bool resolve(Target& t, std::string& error) {
-  struct stat link {};
-  if (lstat(t.path.c_str(), &link) != 0) {
+// An existing output must be a regular file. The real path is free of links, so a link
+// that stands there leads nowhere.
+bool look_at_target(Target& t, std::string& error) {
+  if (fstatat(t.file->folder_fd, t.file->name.c_str(), &t.old, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return true;
-    error = "cannot use " + t.path + ": " + std::strerror(errno);
+    error = "cannot use " + t.shown() + ": " + std::strerror(errno);
     return false;
   }
-  const bool reached = stat(t.path.c_str(), &t.old) == 0;
-  if (!reached || !S_ISREG(t.old.st_mode)) {
-    const char* what = !reached                 ? "a symbolic link that leads nowhere"
+  if (!S_ISREG(t.old.st_mode)) {
+    const char* what = S_ISLNK(t.old.st_mode)   ? "a symbolic link that leads nowhere"
                        : S_ISDIR(t.old.st_mode) ? "a directory"
                                                 : "a device, a FIFO or a socket";
-    error = t.path + " exists and is not a regular file (" + what + "); nothing written";
+    error = t.shown() + " exists and is not a regular file (" + what + "); nothing written";
     return false;
   }
-  t.replaced.existed = true;
+  t.existed = true;
   return true;
 }
 
-// A temporary file beside the target, with the replaced file's mode (and its owner,
-// when that can be given), holding bytes, flushed to the disk. Its name is short, so
-// that a target with a long name still has room for one.
+// The temporary file beside the target, under the name that a build of this pair gives
+// it, with the replaced file's mode (and its owner, when that can be given), holding
+// bytes, flushed to the disk.
 template <typename Write>
 bool write_temporary(Target& t, Write write_bytes, std::string& error) {
-  t.replaced.temporary = t.folder() + "/" + kTemporaryPattern;
-  const int fd = mkstemp(t.replaced.temporary.data());
-  if (fd < 0) {
-    error = "cannot create a file beside " + t.path + ": " + std::strerror(errno);
-    t.replaced.temporary.clear();
+  const PairFile& f = *t.file;
+  OwnedFd fd(openat(f.folder_fd, f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) {
+    error = errno == EEXIST ? quoted_name(f.folder + "/" + f.temporary) +
+                                  " stands where the build writes its new file, and it is no file of a build of "
+                                  "yours; remove it, or build elsewhere; nothing written"
+                            : "cannot create a file beside " + t.shown() + ": " + std::strerror(errno);
     return false;
   }
-  if (t.replaced.existed) {
-    if (geteuid() == 0 && fchown(fd, t.old.st_uid, t.old.st_gid) != 0) {
+  t.created = true;
+  if (t.existed) {
+    if (geteuid() == 0 && fchown(fd.get(), t.old.st_uid, t.old.st_gid) != 0) {
       // The owner stays root: the file is written all the same.
     }
-    fchmod(fd, t.old.st_mode & 07777);
+    fchmod(fd.get(), t.old.st_mode & 07777);
   } else {
-    // mkstemp makes the file private; a new library is as readable as any new file.
+    // The file is made private; a new library is as readable as any new file.
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd.get(), 0666 & ~mask);
   }
   struct stat info {};
-  bool ok = write_bytes(fd) && fsync(fd) == 0 && fstat(fd, &info) == 0;
-  if (!ok) error = "cannot write beside " + t.path + ": " + std::strerror(errno);
-  if (close(fd) != 0 && ok) {
-    error = "cannot write beside " + t.path + ": " + std::strerror(errno);
-    ok = false;
-  }
-  t.replaced.device = info.st_dev;
-  t.replaced.inode = info.st_ino;
+  bool ok = write_bytes(fd.get()) && fsync(fd.get()) == 0 && fstat(fd.get(), &info) == 0;
+  ok = fd.close() && ok;
+  if (!ok) error = "cannot write beside " + t.shown() + ": " + std::strerror(errno);
+  t.fresh = {info.st_dev, info.st_ino};
   return ok;
 }
 
-// Puts the temporary file in the target's place. An existing file changes places with
-// it, so that the step can be undone; a new one may not appear meanwhile.
-bool swap_in(Target& t, std::string& error) {
-  const unsigned flags = t.replaced.existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-  if (renameat2(AT_FDCWD, t.replaced.temporary.c_str(), AT_FDCWD, t.replaced.file.c_str(), flags) != 0) {
-    error = errno == EINVAL ? "cannot replace " + t.path +
-                                  ": this file system cannot exchange two files in one step, which a library "
-                                  "needs to be replaced safely; nothing written"
-                            : "cannot replace " + t.path + ": " + std::strerror(errno);
-    return false;
-  }
-  t.swapped = true;
-  return true;
+bool exchange(const PairFile& f, unsigned flags) {
+  return renameat2(f.folder_fd, f.temporary.c_str(), f.folder_fd, f.name.c_str(), flags) == 0;
 }
 
 bool swap_back(Target& t) {
   if (!t.swapped) return true;
-  const int status =
-      t.replaced.existed
-          ? renameat2(AT_FDCWD, t.replaced.temporary.c_str(), AT_FDCWD, t.replaced.file.c_str(), RENAME_EXCHANGE)
-          : rename(t.replaced.file.c_str(), t.replaced.temporary.c_str());
-  if (status != 0) return false;
-  t.swapped = false;
+  const PairFile& f = *t.file;
+  const bool back = t.existed ? exchange(f, RENAME_EXCHANGE)
+                              : renameat2(f.folder_fd, f.name.c_str(), f.folder_fd, f.temporary.c_str(),
+                                          RENAME_NOREPLACE) == 0;
+  if (back) t.swapped = false;
+  return back;
+}
+
+// Puts the temporary file in the target's place. An existing file changes places with
+// it, so that the step can be undone, and must be the very file whose mode and owner
+// were copied; a new one may not appear meanwhile.
+bool swap_in(Target& t, std::string& error) {
+  const unsigned flags = t.existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  if (!exchange(*t.file, flags)) {
+    error = errno == EINVAL ? "cannot replace " + t.shown() +
+                                  ": this file system cannot exchange two files in one step, which a library "
+                                  "needs to be replaced safely; nothing written"
+                            : "cannot replace " + t.shown() + ": " + std::strerror(errno);
+    return false;
+  }
+  t.swapped = true;
+  struct stat aside {};
+  if (t.existed && (fstatat(t.file->folder_fd, t.file->temporary.c_str(), &aside, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    aside.st_dev != t.old.st_dev || aside.st_ino != t.old.st_ino)) {
+    swap_back(t);
+    error = t.shown() + " was changed by another program while the build replaced it; nothing written";
+    return false;
+  }
   return true;
 }
 
 void remove_temporary(const Target& t) {
   // After a swap of a new file the temporary name is gone; after an exchange it holds the
   // old file.
-  if (!t.replaced.temporary.empty() && (t.replaced.existed || !t.swapped)) unlink(t.replaced.temporary.c_str());
+  if (t.created && (t.existed || !t.swapped)) unlinkat(t.file->folder_fd, t.file->temporary.c_str(), 0);
 }
 
+ReplacedFile journal_entry(const Target& t) {
+  ReplacedFile r;
+  r.existed = t.existed;
+  r.fresh = t.fresh;
+  if (t.existed) r.old = {t.old.st_dev, t.old.st_ino};
+  r.file = t.file->real;
+  r.temporary = t.file->folder + "/" + t.file->temporary;
+  return r;
+}
 
 // The two exchanges and what must happen around them, with the journal that lets a
 // build stopped among them be mended.
-bool replace_pair(const LibraryImage& image, Target& quote, Target& index, std::string& error, std::string& notes) {
+bool replace_pair(const LibraryImage& image, const LibraryPair& pair, Target& quote, Target& index, std::string& error,
+                  std::string& notes) {
   const auto quote_file = [&image](int fd) { return image.write_quote_file(fd); };
   const auto index_file = [&image](int fd) { return write_all(fd, image.index_file().data(), image.index_file().size()); };
   if (!write_temporary(quote, quote_file, error) || !write_temporary(index, index_file, error)) {
@@ -143,8 +176,12 @@ bool replace_pair(const LibraryImage& image, Target& quote, Target& index, std::
     remove_temporary(index);
     return false;
   }
-  const std::string journal = journal_path(index.folder());
-  if (!write_journal(journal, Journal{{quote.replaced, index.replaced}}, error, notes)) {
+  // Both new files must be on the disk, by name, before the journal that names them.
+  sync_pair_folders(pair, notes);
+  Journal journal;
+  journal.files[0] = journal_entry(quote);
+  journal.files[1] = journal_entry(index);
+  if (!write_journal(pair, journal, error, notes)) {
     remove_temporary(quote);
     remove_temporary(index);
     return false;
@@ -154,28 +191,35 @@ bool replace_pair(const LibraryImage& image, Target& quote, Target& index, std::
     ok = false;
     if (!swap_back(quote)) {
       // The journal stays, to mend the pair by.
-      error += "; " + quote.path + " cannot be put back either (" + std::strerror(errno) + "): 'veltis21-lib recover " +
-               quote.path + " " + index.path + "' mends the pair";
+      error += "; " + quote.shown() + " cannot be put back either (" + std::strerror(errno) + "): 'veltis21-lib recover " +
+               quote.shown() + " " + index.shown() + "' mends the pair";
       return false;
     }
   }
   remove_temporary(quote);
   remove_temporary(index);
-  sync_folder(quote.folder(), notes);
-  if (index.folder() != quote.folder()) sync_folder(index.folder(), notes);
-  unlink(journal.c_str());
-  sync_folder(index.folder(), notes);
+  sync_pair_folders(pair, notes);
+  remove_journal(pair, notes);
   return ok;
 }
 
-// The folders of the pair and of what stopped builds there left; whether any of them
-// holds a journal.
-bool any_journal(const std::vector<std::string>& folders) {
-  for (const std::string& folder : folders) {
-    struct stat info {};
-    if (lstat(journal_path(folder).c_str(), &info) == 0) return true;
+// Resolves the pair, locks its folders and checks that the paths still lead where they
+// did; the locks then stay with the caller.
+bool lock_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair,
+               std::optional<FolderLocks>& locks, std::string& error, std::string& notes) {
+  if (!resolve_pair(quote_path, index_path, pair, error)) return false;
+  locks.emplace(std::vector<std::string>{pair.quote().folder, pair.index().folder}, FolderLocks::Mode::exclusive, notes);
+  if (!locks->failure().empty()) {
+    error = locks->failure();
+    return false;
   }
-  return false;
+  attach(pair, *locks);
+  return still_resolves(pair, error);
+}
+
+std::string without_line_end(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -235,53 +279,64 @@ std::string LibraryImage::quote_file() const {
 
 bool write_library(const LibraryImage& image, const std::string& quote_path, const std::string& index_path,
                    std::string& error, std::string& notes) {
-  Target quote, index;
-  quote.path = quote_path;
-  index.path = index_path;
-  if (!locate(quote, error) || !locate(index, error)) return false;
-  // Taken before the targets are looked at, which another build may be replacing.
-  const std::vector<std::string> folders = folders_to_recover({quote.folder(), index.folder()});
-  FolderLocks locks(folders, FolderLocks::Mode::exclusive, notes);
+  LibraryPair pair;
+  std::optional<FolderLocks> locks;
+  if (!lock_pair(quote_path, index_path, pair, locks, error, notes)) return false;
   const sigset_t blocked = ending_signal_set();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &blocked, &previous);
   bool ok = true;
-  if (locks.all_held()) {
-    ok = recover_stopped_builds(folders, notes);
-    if (!ok) error = "a stopped build cannot be mended; nothing written";
-  } else if (any_journal(folders)) {
-    error = "a build into " + index.folder() +
-            " is running, or was stopped, and without a lock it cannot be told which; if none is running, "
-            "'veltis21-lib recover " + quote_path + " " + index_path + "' mends the pair; nothing written";
-    ok = false;
+  if (locks->all_held()) {
+    std::string report;
+    const Mending mended = mend_pair(pair, report);
+    if (mended == Mending::not_ours) {
+      error = without_line_end(report) + "; nothing written";
+      ok = false;
+    } else {
+      notes += report;
+      if (mended == Mending::cannot_mend) {
+        error = "a stopped build cannot be mended; nothing written";
+        ok = false;
+      }
+    }
+  } else {
+    const PairFindings found = look_at_pair(pair);
+    if (found.journal != PairFindings::JournalKind::none || !found.leftovers.empty()) {
+      error = "a build into " + quoted_name(pair.index().folder) +
+              " is running, or was stopped, and without a lock it cannot be told which; if none is running, "
+              "'veltis21-lib recover " + quoted_name(quote_path) + " " + quoted_name(index_path) +
+              "' mends the pair; nothing written";
+      ok = false;
+    }
   }
-  ok = ok && resolve(quote, error) && resolve(index, error);
+  Target quote, index;
+  quote.file = &pair.quote();
+  index.file = &pair.index();
+  ok = ok && look_at_target(quote, error) && look_at_target(index, error);
   if (ok) {
     for (const Target* t : {&quote, &index}) {
-      if (t->replaced.existed && t->old.st_nlink > 1)
-        notes += t->path + " had " + std::to_string(t->old.st_nlink - 1) +
+      if (t->existed && t->old.st_nlink > 1)
+        notes += t->shown() + " had " + std::to_string(t->old.st_nlink - 1) +
                  " other hard links; they keep the library as it was\n";
     }
-    ok = replace_pair(image, quote, index, error, notes);
+    ok = replace_pair(image, pair, quote, index, error, notes);
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return ok;
 }
 
-bool recover_library(const std::string& quote_path, const std::string& index_path, std::string& report) {
-  Target quote, index;
-  quote.path = quote_path;
-  index.path = index_path;
-  if (!locate(quote, report) || !locate(index, report)) {
-    report += "\n";
-    return false;
+Mending recover_library(const std::string& quote_path, const std::string& index_path, std::string& report) {
+  LibraryPair pair;
+  std::optional<FolderLocks> locks;
+  std::string error;
+  if (!lock_pair(quote_path, index_path, pair, locks, error, report)) {
+    report += error + "\n";
+    return Mending::not_ours;
   }
-  const std::vector<std::string> folders = folders_to_recover({quote.folder(), index.folder()});
-  FolderLocks locks(folders, FolderLocks::Mode::exclusive, report);
   const sigset_t blocked = ending_signal_set();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &blocked, &previous);
-  const bool ok = recover_stopped_builds(folders, report);
+  const Mending mended = mend_pair(pair, report);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return ok;
+  return mended;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/library_build.h"
+#include "tools/replacement_journal.h"
 
 // Both files of a library: records laid end to end in number order, each a scrambled
 // header ("number length" padded to 8 bytes, then a line feed) and body; the index holds
@@ -48,8 +49,8 @@ class LibraryImage {
 bool write_library(const LibraryImage& image, const std::string& quote_path, const std::string& index_path,
                    std::string& error, std::string& notes);
 
-// Mends what stopped builds left in the folders of the two files: a pair stopped before
-// both exchanges gets its old files back, one stopped after keeps its new ones, and the
-// journals and temporary files go. Each step is a line in report. False where a pair
-// cannot be mended safely (a file changed since), with the reason in report.
-bool recover_library(const std::string& quote_path, const std::string& index_path, std::string& report);
+// Mends what a stopped build of this pair left in the folders of the two files: a pair
+// stopped before both exchanges gets its old files back, one stopped after keeps its
+// new ones, and its journal and temporary files go. Each step is a line in report.
+// Anything there that is not provably this pair's is named and left alone.
+Mending recover_library(const std::string& quote_path, const std::string& index_path, std::string& report);

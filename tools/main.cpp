@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "tools/quoted_name.h"
 #include "library/library_format.h"
 #include "tools/command_line.h"
 #include "tools/library_build.h"
@@ -322,10 +323,14 @@ Verdict run_dump(const CommandLine& line) {
 Verdict run_recover(const CommandLine& line) {
   const std::vector<std::string>& words = line.operands;
   std::string report;
-  const bool mended = recover_library(words[0], words[1], report);
-  if (report.empty()) report = words[0] + ", " + words[1] + ": nothing to recover\n";
+  const Mending mended = recover_library(words[0], words[1], report);
+  if (mended == Mending::not_ours) {
+    print_lines(stderr, report, "veltis21-lib: ");
+    return Verdict::failed;
+  }
+  if (report.empty()) report = quoted_name(words[0]) + ", " + quoted_name(words[1]) + ": nothing to recover\n";
   print_lines(stdout, report, "");
-  return mended ? Verdict::success : Verdict::refused;
+  return mended == Mending::done ? Verdict::success : Verdict::refused;
 }
 
 // The commands: name, the arguments after it and how many (build takes any number of

@@ -3,24 +3,95 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/owned_fd.h"
+#include "tools/quoted_name.h"
 #include "base/write_all.h"
 #include "tools/file_paths.h"
 
 namespace {
 
-// The journal's text: NUL-ended fields, a header, five fields for each file, and an end
-// mark that tells a whole journal from one cut short.
-constexpr std::string_view kHeader = "veltis21-lib journal 1";
+// The journal's text: NUL-ended fields, a header, the fields of each file, and an end
+// mark that tells a whole journal from one cut short. Version 1, which recorded no
+// old files and gave the temporaries random names, cannot be told from a stranger's.
+constexpr std::string_view kHeader = "veltis21-lib journal 2";
 constexpr std::string_view kEnd = "end";
-constexpr size_t kFieldsPerFile = 5;
+constexpr size_t kFieldsPerFile = 7;  // existed, new device and inode, old device and inode, target, temporary
+constexpr size_t kTargetField = 5;
+constexpr size_t kLargestJournal = 65536;
+
+// ---- names
+
+// The temporary's name comes from the pair's two real paths and the file's part in it,
+// so that what a stopped build of this pair left can be told from anything else:
+// FNV-1a over them, written in 6 of mkstemp's letters.
+std::string temporary_name(char part, const std::string& quote, const std::string& index) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  auto add = [&hash](std::string_view bytes) {
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    hash = (hash ^ 0u) * 0x100000001b3u;
+  };
+  add(std::string_view(&part, 1));
+  add(quote);
+  add(index);
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name(kTemporaryPrefix);
+  for (int k = 0; k < 6; ++k) {
+    name += kLetters[hash % 62];
+    hash /= 62;
+  }
+  return name;
+}
+
+std::string name_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string full_name(const PairFile& f, const std::string& name) {
+  return (f.folder == "/" ? "" : f.folder) + "/" + name;
+}
+
+// ---- what stands at a name, not following a link
+
+struct Found {
+  bool exists = false;
+  bool regular = false;
+  FileIdentity identity;
+  uid_t owner = 0;
+  nlink_t links = 0;
+};
+
+Found found_at(int folder_fd, const std::string& name) {
+  struct stat info {};
+  Found f;
+  if (fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return f;
+  f.exists = true;
+  f.regular = S_ISREG(info.st_mode);
+  f.identity = {info.st_dev, info.st_ino};
+  f.owner = info.st_uid;
+  f.links = info.st_nlink;
+  return f;
+}
+
+bool holds(const Found& f, const FileIdentity& identity) { return f.exists && f.regular && f.identity == identity; }
+
+std::string user_name(uid_t uid) {
+  const passwd* entry = getpwuid(uid);
+  return entry != nullptr ? "user " + quoted_name(entry->pw_name) + " (uid " + std::to_string(uid) + ")"
+                          : "uid " + std::to_string(uid);
+}
+
+// ---- the journal's text
 
 void add_field(std::string& text, std::string_view field) {
   text += field;
@@ -33,205 +104,359 @@ bool parse_number(std::string_view field, Number& value) {
   return error == std::errc() && end == field.data() + field.size();
 }
 
-bool read_small_file(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-    if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
-  close(fd);
-  return n == 0;
-}
-
-// Whether path names this very file, not following a link.
-bool is_file(const std::string& path, dev_t device, ino_t inode) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
-}
-
-
-std::string pair_name(const Journal& journal) {
-  return journal.files[0].file + ", " + journal.files[1].file;
-}
-
-}  // namespace
-
-std::string what_happened(const Journal& journal, PairState state) {
-  const std::string start = pair_name(journal) + ": a build was stopped ";
-  switch (state) {
-    case PairState::as_before: return start + "before it replaced either file";
-    case PairState::as_after: return start + "after it replaced both files";
-    case PairState::changed_since: return start + "and a file has been changed since";
-    case PairState::mixed: break;
-  }
-  const bool quote_new = is_file(journal.files[0].file, journal.files[0].device, journal.files[0].inode);
-  return start + "after it replaced " + journal.files[quote_new ? 0 : 1].file + " and before it replaced " +
-         journal.files[quote_new ? 1 : 0].file;
-}
-
-namespace {
-
-// Puts the old file back where the new one stands (or, where there was none, takes the
-// new one away): afterwards the temporary holds the new file.
-bool put_back(const ReplacedFile& f, std::string& report) {
-  if (!is_file(f.file, f.device, f.inode)) return true;
-  const int status = f.existed ? renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.file.c_str(), RENAME_EXCHANGE)
-                               : rename(f.file.c_str(), f.temporary.c_str());
-  if (status == 0) return true;
-  report += "cannot put back " + f.file + ": " + std::strerror(errno) + "\n";
-  return false;
-}
-
-bool recover_journal(const std::string& path, const Journal& journal, std::string& report) {
-  const PairState state = pair_state(journal);
-  const std::string happened = what_happened(journal, state);
-  if (state == PairState::changed_since) {
-    report += happened + "; nothing done: " + path +
-              " names the temporary files that hold the rest, for a person to sort out\n";
-    return false;
-  }
-  if (state != PairState::as_after) {
-    for (const ReplacedFile& f : journal.files)
-      if (!put_back(f, report)) return false;
-  }
-  for (const ReplacedFile& f : journal.files) unlink(f.temporary.c_str());
-  sync_folder(folder_of(journal.files[0].file), report);
-  if (folder_of(journal.files[1].file) != folder_of(journal.files[0].file))
-    sync_folder(folder_of(journal.files[1].file), report);
-  unlink(path.c_str());
-  sync_folder(folder_of(path), report);
-  report += happened +
-            (state == PairState::as_after ? "; the new pair is kept, and the old files it left are removed\n"
-             : state == PairState::mixed  ? "; the pair it replaced is back\n"
-                                          : "; the pair is as it was, and the files the build left are removed\n");
-  return true;
-}
-
-}  // namespace
-
-std::string journal_path(const std::string& folder) { return folder + "/" + std::string(kJournalName); }
-
-bool write_journal(const std::string& path, const Journal& journal, std::string& error, std::string& notes) {
+std::string journal_text(const Journal& journal) {
   std::string text;
   add_field(text, kHeader);
   for (const ReplacedFile& f : journal.files) {
     add_field(text, f.existed ? "1" : "0");
-    add_field(text, std::to_string(f.device));
-    add_field(text, std::to_string(f.inode));
+    add_field(text, std::to_string(f.fresh.device));
+    add_field(text, std::to_string(f.fresh.inode));
+    add_field(text, std::to_string(f.old.device));
+    add_field(text, std::to_string(f.old.inode));
     add_field(text, f.file);
     add_field(text, f.temporary);
   }
   add_field(text, kEnd);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = errno == EEXIST ? path + ": another build is replacing a library in this folder, or one was stopped there"
-                            : "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = write_all(fd, text.data(), text.size()) && fsync(fd) == 0;
-  if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
-  if (close(fd) != 0 && ok) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) {
-    unlink(path.c_str());
-    return false;
-  }
-  // The journal must be on the disk before any exchange is.
-  sync_folder(folder_of(path), notes);
-  return true;
+  return text;
 }
 
-JournalRead read_journal(const std::string& path, Journal& journal) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return JournalRead::absent;
-  std::string text;
-  if (!S_ISREG(info.st_mode) || !read_small_file(path, text)) return JournalRead::incomplete;
+struct ParsedJournal {
+  enum class Outcome { whole, cut_short, not_a_journal } outcome = Outcome::not_a_journal;
+  Journal journal;
+  // The paths it names, as far as it goes: a journal cut short names at least these.
+  std::vector<std::string> named;
+};
+
+ParsedJournal parse_journal(std::string_view text) {
+  ParsedJournal parsed;
   std::vector<std::string_view> fields;
-  for (size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+  for (size_t start = 0, end; (end = text.find('\0', start)) != std::string_view::npos; start = end + 1)
     fields.emplace_back(text.data() + start, end - start);
-  if (fields.size() != 2 + 2 * kFieldsPerFile || fields.front() != kHeader || fields.back() != kEnd)
-    return JournalRead::incomplete;
-  journal.files.assign(2, {});
-  for (size_t k = 0; k < 2; ++k) {
-    const std::string_view* f = fields.data() + 1 + k * kFieldsPerFile;
-    ReplacedFile& r = journal.files[k];
-    r.existed = f[0] == "1";
-    r.file = f[3];
-    r.temporary = f[4];
-    if (!parse_number(f[1], r.device) || !parse_number(f[2], r.inode)) return JournalRead::incomplete;
+  if (fields.empty() || fields[0] != kHeader) {
+    // A journal cut short inside its header is still one.
+    const std::string_view header = kHeader;
+    const bool prefix = text.size() < header.size() + 1 && header.substr(0, text.size()) == text;
+    parsed.outcome = prefix ? ParsedJournal::Outcome::cut_short : ParsedJournal::Outcome::not_a_journal;
+    return parsed;
   }
-  return JournalRead::whole;
-}
-
-PairState pair_state(const Journal& journal) {
-  size_t replaced = 0;
-  for (const ReplacedFile& f : journal.files) {
-    if (is_file(f.file, f.device, f.inode)) {
-      ++replaced;
-    } else if (!is_file(f.temporary, f.device, f.inode)) {
-      return PairState::changed_since;
+  for (size_t k = 0; k < 2; ++k) {
+    for (size_t field : {kTargetField, kTargetField + 1}) {
+      const size_t at = 1 + k * kFieldsPerFile + field;
+      if (at < fields.size()) parsed.named.emplace_back(fields[at]);
     }
   }
-  return replaced == 0 ? PairState::as_before : replaced == journal.files.size() ? PairState::as_after
-                                                                                 : PairState::mixed;
+  constexpr size_t kWhole = 2 + 2 * kFieldsPerFile;
+  if (fields.size() != kWhole || fields.back() != kEnd) {
+    parsed.outcome = fields.size() < kWhole ? ParsedJournal::Outcome::cut_short : ParsedJournal::Outcome::not_a_journal;
+    return parsed;
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    const std::string_view* f = fields.data() + 1 + k * kFieldsPerFile;
+    ReplacedFile& r = parsed.journal.files[k];
+    if (f[0] != "0" && f[0] != "1") return parsed;
+    r.existed = f[0] == "1";
+    if (!parse_number(f[1], r.fresh.device) || !parse_number(f[2], r.fresh.inode) ||
+        !parse_number(f[3], r.old.device) || !parse_number(f[4], r.old.inode))
+      return parsed;
+    r.file = f[kTargetField];
+    r.temporary = f[kTargetField + 1];
+  }
+  parsed.outcome = ParsedJournal::Outcome::whole;
+  return parsed;
 }
 
-std::vector<std::string> temporaries_in(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() == sizeof kTemporaryPattern - 1 && name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix)
-      names.emplace_back(name);
+// ---- what the journal says of each file
+
+enum class FileState { old, fresh, changed };
+
+// Told by the target alone, so that a temporary that has gone (removed by a recovery
+// that was itself stopped, or by a cleaner) changes nothing.
+FileState state_of(const PairFile& p, const ReplacedFile& r) {
+  const Found target = found_at(p.folder_fd, p.name);
+  if (holds(target, r.fresh)) return FileState::fresh;
+  if (!r.existed) return target.exists ? FileState::changed : FileState::old;
+  return holds(target, r.old) ? FileState::old : FileState::changed;
+}
+
+struct Reading {
+  PairFindings findings;
+  FileState states[2] = {FileState::old, FileState::old};
+};
+
+std::string recover_hint(const std::string& quote, const std::string& index) {
+  return "'veltis21-lib recover " + quoted_name(quote) + " " + quoted_name(index) + "'";
+}
+
+// The journal in the index's folder, judged: the user's own regular file, recording this
+// pair with its own temporaries; or foreign, with what it is.
+void read_journal(const LibraryPair& pair, Reading& reading) {
+  PairFindings& f = reading.findings;
+  const PairFile& index = pair.index();
+  const std::string name(kJournalName);
+  f.journal_path = full_name(index, name);
+  auto foreign = [&f](const std::string& what) {
+    f.journal = PairFindings::JournalKind::foreign;
+    f.foreign_reason = what;
+  };
+  const Found at = found_at(index.folder_fd, name);
+  if (!at.exists) return;
+  if (!at.regular) return foreign("not a regular file, so no journal of a build");
+  if (at.owner != geteuid()) return foreign("it belongs to " + user_name(at.owner) + ", not to you");
+  if (at.links != 1) return foreign("it has other hard links, so no journal of a build");
+  OwnedFd fd(openat(index.folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (!fd.valid() || fstat(fd.get(), &info) != 0) return foreign(std::string("it cannot be read: ") + std::strerror(errno));
+  if (!S_ISREG(info.st_mode) || FileIdentity{info.st_dev, info.st_ino} != at.identity)
+    return foreign("it was changed while it was read");
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd.get(), chunk, sizeof chunk)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return foreign(std::string("it cannot be read: ") + std::strerror(errno));
+    text.append(chunk, static_cast<size_t>(n));
+    if (text.size() > kLargestJournal) return foreign("it is too large to be a journal of a build");
   }
+  const ParsedJournal parsed = parse_journal(text);
+  if (parsed.outcome == ParsedJournal::Outcome::not_a_journal) return foreign("it is not a journal of this toolkit's");
+  const std::string expected[4] = {pair.quote().real, full_name(pair.quote(), pair.quote().temporary), index.real,
+                                   full_name(index, index.temporary)};
+  for (size_t k = 0; k < parsed.named.size(); ++k) {
+    if (parsed.named[k] == expected[k]) continue;
+    const bool other_pair = parsed.outcome == ParsedJournal::Outcome::whole &&
+                            (parsed.journal.files[0].file != expected[0] || parsed.journal.files[1].file != expected[2]);
+    if (other_pair)
+      return foreign("it records a build of another pair, " + quoted_name(parsed.journal.files[0].file) + " and " +
+                     quoted_name(parsed.journal.files[1].file) + ", which " +
+                     recover_hint(parsed.journal.files[0].file, parsed.journal.files[1].file) + " mends");
+    return foreign("it names " + quoted_name(parsed.named[k]) + ", which is no file of this pair's build");
+  }
+  if (parsed.outcome == ParsedJournal::Outcome::cut_short) {
+    f.journal = PairFindings::JournalKind::cut_short;
+    return;
+  }
+  f.journal = PairFindings::JournalKind::whole;
+  f.record = parsed.journal;
+  size_t replaced = 0;
+  for (size_t k = 0; k < 2; ++k) {
+    reading.states[k] = state_of(pair.files[k], f.record.files[k]);
+    if (reading.states[k] == FileState::changed) {
+      f.state = PairState::changed_since;
+      return;
+    }
+    replaced += reading.states[k] == FileState::fresh ? 1 : 0;
+  }
+  f.state = replaced == 0 ? PairState::as_before : replaced == 2 ? PairState::as_after : PairState::mixed;
+}
+
+bool has_temporary_name(std::string_view name) {
+  return name.size() == kTemporaryNameLength && name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix;
+}
+
+std::vector<std::string> temporaries_in(const PairFile& p) {
+  std::vector<std::string> names;
+  if (!p.folder_readable) {
+    // Only the pair's own temporary can be looked for in a folder that cannot be listed.
+    if (found_at(p.folder_fd, p.temporary).exists) names.push_back(p.temporary);
+    return names;
+  }
+  const int fd = openat(p.folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    if (fd >= 0) close(fd);
+    return names;
+  }
+  while (const dirent* entry = readdir(dir))
+    if (has_temporary_name(entry->d_name)) names.emplace_back(entry->d_name);
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::vector<std::string> folders_to_recover(const std::vector<std::string>& folders) {
-  std::vector<std::string> all = folders;
-  for (const std::string& folder : folders) {
-    Journal journal;
-    if (read_journal(journal_path(folder), journal) != JournalRead::whole) continue;
-    for (const ReplacedFile& f : journal.files) all.push_back(folder_of(f.file));
+// The temporaries found beside the pair: its own that no journal accounts for, which a
+// build stopped before its journal left; and the rest, which are kept.
+void sort_temporaries(const LibraryPair& pair, PairFindings& f) {
+  const bool one_folder = pair.quote().folder == pair.index().folder;
+  for (size_t k = 0; k < 2; ++k) {
+    const PairFile& p = pair.files[k];
+    if (k == 1 && one_folder) break;
+    for (const std::string& name : temporaries_in(p)) {
+      const PairFile* own = name == pair.quote().temporary && p.folder == pair.quote().folder ? &pair.quote()
+                            : name == pair.index().temporary && p.folder == pair.index().folder ? &pair.index()
+                                                                                                 : nullptr;
+      const std::string path = full_name(p, name);
+      if (own == nullptr) {
+        f.strangers.push_back(path);
+        continue;
+      }
+      if (f.journal == PairFindings::JournalKind::whole) continue;  // the journal's to mend
+      const Found at = found_at(p.folder_fd, name);
+      if (at.regular && at.owner == geteuid() && at.links == 1)
+        f.leftovers.push_back(path);
+      else
+        f.strangers.push_back(path);
+    }
   }
-  std::sort(all.begin(), all.end());
-  all.erase(std::unique(all.begin(), all.end()), all.end());
-  return all;
 }
 
-bool recover_stopped_builds(const std::vector<std::string>& folders, std::string& report) {
-  for (const std::string& folder : folders) {
-    const std::string path = journal_path(folder);
-    Journal journal;
-    switch (read_journal(path, journal)) {
-      case JournalRead::absent: break;
-      case JournalRead::incomplete:
-        unlink(path.c_str());
-        sync_folder(folder, report);
-        break;
-      case JournalRead::whole:
-        for (const ReplacedFile& f : journal.files) {
-          if (std::find(folders.begin(), folders.end(), folder_of(f.file)) != folders.end()) continue;
-          report += path + ": names " + f.file + ", in a folder that is not locked; try again\n";
-          return false;
-        }
-        if (!recover_journal(path, journal, report)) return false;
-        break;
-    }
+// ---- mending
+
+void sync_folder_of(const PairFile& p, std::string& notes) {
+  if (!p.folder_readable || fsync(p.folder_fd) != 0) {
+    const int error = p.folder_readable ? errno : EACCES;
+    notes += "warning: " + quoted_name(p.folder) + ": the folder cannot be synced to the disk (" +
+             std::strerror(error) + "): a power loss soon could undo what was done in it\n";
   }
-  for (const std::string& folder : folders) {
-    const std::vector<std::string> names = temporaries_in(folder);
-    for (const std::string& name : names) {
-      if (unlink((folder + "/" + name).c_str()) == 0)
-        report += folder + "/" + name + ": left by a build that was stopped before it replaced anything; removed\n";
+}
+
+
+// Moves the file at the temporary to the target: an exchange where a file stands at the
+// target, a move where none does.
+bool move_in(const PairFile& p, bool exchange) {
+  return renameat2(p.folder_fd, p.temporary.c_str(), p.folder_fd, p.name.c_str(),
+                   exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0;
+}
+
+bool move_out(const PairFile& p) {
+  return renameat2(p.folder_fd, p.name.c_str(), p.folder_fd, p.temporary.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+enum class Undoing { back, forward, failed };
+
+// The file that was replaced goes back where its old file is still there; else the pair
+// goes forward where the other new file is.
+Undoing undo_half(const LibraryPair& pair, const Reading& reading, std::string& report) {
+  const size_t fresh = reading.states[0] == FileState::fresh ? 0 : 1, other = 1 - fresh;
+  const ReplacedFile& r = reading.findings.record.files[fresh];
+  const PairFile& p = pair.files[fresh];
+  if (!r.existed ? move_out(p) : holds(found_at(p.folder_fd, p.temporary), r.old) && move_in(p, true))
+    return Undoing::back;
+  const ReplacedFile& q = reading.findings.record.files[other];
+  const PairFile& o = pair.files[other];
+  if (holds(found_at(o.folder_fd, o.temporary), q.fresh) && move_in(o, q.existed)) return Undoing::forward;
+  report += what_happened(pair, reading.findings) + "; it cannot be mended: the old " + quoted_name(p.real) +
+            " and the new " + quoted_name(o.real) + " are both gone\n";
+  return Undoing::failed;
+}
+
+}  // namespace
+
+void sync_pair_folders(const LibraryPair& pair, std::string& notes) {
+  sync_folder_of(pair.quote(), notes);
+  if (pair.index().folder != pair.quote().folder) sync_folder_of(pair.index(), notes);
+}
+
+bool resolve_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair, std::string& error) {
+  for (size_t k = 0; k < 2; ++k) {
+    PairFile& f = pair.files[k];
+    f.path = k == 0 ? quote_path : index_path;
+    const std::optional<std::string> real = real_path_of(f.path);
+    if (!real) {
+      error = "cannot use " + quoted_name(f.path) + ": " + std::strerror(errno);
+      return false;
     }
-    if (!names.empty()) sync_folder(folder, report);
+    f.real = *real;
+    f.folder = folder_of(f.real);
+    f.name = name_of(f.real);
   }
+  pair.files[0].temporary = temporary_name('q', pair.files[0].real, pair.files[1].real);
+  pair.files[1].temporary = temporary_name('i', pair.files[0].real, pair.files[1].real);
   return true;
+}
+
+bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, std::string& notes) {
+  const std::string path = full_name(pair.index(), std::string(kJournalName));
+  const std::string text = journal_text(journal);
+  OwnedFd fd(openat(pair.index().folder_fd, std::string(kJournalName).c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) {
+    error = errno == EEXIST ? quoted_name(path) + ": another build is replacing a library in this folder"
+                            : "cannot create " + quoted_name(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = write_all(fd.get(), text.data(), text.size()) && fsync(fd.get()) == 0;
+  ok = fd.close() && ok;
+  if (!ok) {
+    error = "cannot write " + quoted_name(path) + ": " + std::strerror(errno);
+    unlinkat(pair.index().folder_fd, std::string(kJournalName).c_str(), 0);
+    return false;
+  }
+  // The journal must be on the disk before any exchange is.
+  sync_folder_of(pair.index(), notes);
+  return true;
+}
+
+void remove_journal(const LibraryPair& pair, std::string& notes) {
+  unlinkat(pair.index().folder_fd, std::string(kJournalName).c_str(), 0);
+  sync_folder_of(pair.index(), notes);
+}
+
+PairFindings look_at_pair(const LibraryPair& pair) {
+  Reading reading;
+  read_journal(pair, reading);
+  sort_temporaries(pair, reading.findings);
+  return reading.findings;
+}
+
+std::string what_happened(const LibraryPair& pair, const PairFindings& found) {
+  const std::string start = quoted_name(pair.quote().real) + ", " + quoted_name(pair.index().real) +
+                            ": a build was stopped ";
+  switch (found.state) {
+    case PairState::as_before: return start + "before it replaced either file";
+    case PairState::as_after: return start + "after it replaced both files";
+    case PairState::changed_since: return start + "and a file has been changed since";
+    case PairState::mixed: break;
+  }
+  const bool quote_new = holds(found_at(pair.quote().folder_fd, pair.quote().name), found.record.files[0].fresh);
+  return start + "after it replaced " + quoted_name(pair.files[quote_new ? 0 : 1].real) + " and before it replaced " +
+         quoted_name(pair.files[quote_new ? 1 : 0].real);
+}
+
+Mending mend_pair(const LibraryPair& pair, std::string& report) {
+  Reading reading;
+  read_journal(pair, reading);
+  PairFindings& f = reading.findings;
+  if (f.journal == PairFindings::JournalKind::foreign) {
+    report += quoted_name(f.journal_path) + ": not acted on: " + f.foreign_reason +
+              "; if no build of yours is running there, remove it, or build elsewhere\n";
+    return Mending::not_ours;
+  }
+  sort_temporaries(pair, f);
+  for (const std::string& path : f.strangers)
+    report += "warning: " + quoted_name(path) + ": kept: it is no file that a build of this pair left\n";
+  if (f.journal == PairFindings::JournalKind::cut_short) {
+    remove_journal(pair, report);
+    report += quoted_name(f.journal_path) + ": left by a build that was stopped before it replaced anything; removed\n";
+  }
+  if (f.journal == PairFindings::JournalKind::whole) {
+    const std::string happened = what_happened(pair, f);
+    if (f.state == PairState::changed_since) {
+      report += happened + "; nothing done: " + quoted_name(f.journal_path) +
+                " names the temporary files that hold the rest, for a person to sort out\n";
+      return Mending::cannot_mend;
+    }
+    const Undoing undone = f.state == PairState::mixed ? undo_half(pair, reading, report) : Undoing::back;
+    if (undone == Undoing::failed) return Mending::cannot_mend;
+    // Whatever stands at a temporary now is the new file or the old one that the pair
+    // does not keep.
+    for (size_t k = 0; k < 2; ++k) {
+      const PairFile& p = pair.files[k];
+      const ReplacedFile& r = f.record.files[k];
+      const Found aside = found_at(p.folder_fd, p.temporary);
+      if (holds(aside, r.fresh) || (r.existed && holds(aside, r.old))) unlinkat(p.folder_fd, p.temporary.c_str(), 0);
+    }
+    sync_pair_folders(pair, report);
+    remove_journal(pair, report);
+    const bool kept_new = f.state == PairState::as_after || undone == Undoing::forward;
+    report += happened + (f.state == PairState::mixed && !kept_new ? "; the pair it replaced is back\n"
+                          : f.state == PairState::mixed ? "; its old file is gone, so the new pair is made whole\n"
+                          : kept_new ? "; the new pair is kept, and the old files it left are removed\n"
+                                     : "; the pair is as it was, and the files the build left are removed\n");
+  }
+  for (const std::string& path : f.leftovers) {
+    const PairFile& p = path == full_name(pair.quote(), pair.quote().temporary) ? pair.quote() : pair.index();
+    if (unlinkat(p.folder_fd, p.temporary.c_str(), 0) == 0)
+      report += quoted_name(path) + ": left by a build of this pair that was stopped before it replaced anything; removed\n";
+  }
+  if (!f.leftovers.empty()) sync_pair_folders(pair, report);
+  return Mending::done;
 }

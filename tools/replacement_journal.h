@@ -7,65 +7,106 @@
 #include <sys/types.h>
 
 // What a build leaves beside the files it replaces while it replaces them: a temporary
-// file for each, and one journal that names them.
+// file for each, and one journal in the index's folder that names them.
 //
-// The journal is written and synced to the disk, with its folder, after both new files
-// are whole on the disk and before the first exchange, and removed only after the
-// exchanges and the removal of the old files are synced. So a build stopped at any
-// step (killed, or the power lost) leaves either temporaries and no journal, having
-// replaced nothing, or a journal from which the pair can be mended.
+// The temporaries are written and synced to the disk with their folders, then the
+// journal is, before the first exchange; the journal is removed only after the
+// exchanges and the removal of the old files are synced. So a build stopped at any step
+// (killed, or the power lost) leaves either temporaries and no journal, having replaced
+// nothing, or a journal from which the pair can be mended.
+//
+// Nothing found in a folder is taken on trust, since other users may write there: a
+// journal is acted on only where it is a regular file of the user's own that records
+// this very pair, and a temporary is removed only where it has the name that a build
+// of this pair gives it (a name made from the pair's two paths) and is the user's own.
 inline constexpr std::string_view kTemporaryPrefix = ".v21-";
-inline constexpr char kTemporaryPattern[] = ".v21-XXXXXX";  // for mkstemp
+inline constexpr size_t kTemporaryNameLength = 11;  // ".v21-" and 6 characters
 inline constexpr std::string_view kJournalName = ".v21-journal";
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// One file of the pair, resolved once; after the folders are locked it is reached only
+// through its folder's descriptor.
+struct PairFile {
+  std::string path;       // as given
+  std::string real;       // absolute, free of symbolic links: the file a link leads to
+  std::string folder;     // real's folder
+  std::string name;       // real's last part
+  std::string temporary;  // the name of its temporary in folder
+  int folder_fd = -1;     // borrowed
+  bool folder_readable = false;
+};
+
+// The quote file, then the index.
+struct LibraryPair {
+  PairFile files[2];
+  const PairFile& quote() const { return files[0]; }
+  const PairFile& index() const { return files[1]; }
+};
+
+// Resolves both paths and names their temporaries; false, with the reason in error, when
+// a folder cannot be resolved.
+bool resolve_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair, std::string& error);
+
+// Syncs the pair's one or two folders to the disk; one that cannot be synced is named
+// in notes, a line, as a warning.
+void sync_pair_folders(const LibraryPair& pair, std::string& notes);
 
 // One file of the pair as a build replaces it.
 struct ReplacedFile {
-  std::string file;       // its absolute path, free of symbolic links
-  std::string temporary;  // beside it: the new file until the exchange, the old one after
-  bool existed = false;   // an old file was there, to be exchanged; else the new one moves in
-  dev_t device = 0;       // the new file's identity
-  ino_t inode = 0;
+  bool existed = false;  // an old file was there, to be exchanged; else the new one moves in
+  FileIdentity fresh;    // the new file
+  FileIdentity old;      // the file it replaces, where one existed
+  std::string file;      // the target's real path
+  std::string temporary; // beside it: the new file until the exchange, the old one after
 };
 
-// The quote file, then the index; the journal lives in the index's folder.
 struct Journal {
-  std::vector<ReplacedFile> files;
+  ReplacedFile files[2];
 };
 
-std::string journal_path(const std::string& folder);
+// Creates the journal in the index's folder (never over another), the user's alone, and
+// syncs it and its folder to the disk; a folder that cannot be synced is named in notes.
+bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, std::string& notes);
+// Removes it once the pair is whole.
+void remove_journal(const LibraryPair& pair, std::string& notes);
 
-// Creates the journal (never over another) and syncs it and its folder to the disk; a
-// folder that cannot be synced is named in notes.
-bool write_journal(const std::string& path, const Journal& journal, std::string& error, std::string& notes);
-
-enum class JournalRead {
-  absent,
-  incomplete,  // cut short: its build was stopped while writing it, before any exchange
-  whole,
-};
-JournalRead read_journal(const std::string& path, Journal& journal);
-
-// Where a stopped build left the pair, told by where each new file is now.
+// Where a stopped build left the pair, told by which file stands at each target.
 enum class PairState {
   as_before,      // no file exchanged
   mixed,          // one file new, the other old
   as_after,       // both new; the old files may still lie beside them
-  changed_since,  // a file is neither the old one nor the new one: something else wrote it
+  changed_since,  // a target is neither the old file nor the new one: something else wrote it
 };
-PairState pair_state(const Journal& journal);
+
+// What a look at the pair's folders finds.
+struct PairFindings {
+  enum class JournalKind { none, cut_short, whole, foreign } journal = JournalKind::none;
+  Journal record;                       // a whole one
+  PairState state = PairState::as_before;
+  std::string journal_path;
+  std::string foreign_reason;           // what the foreign journal is, and what to do
+  std::vector<std::string> leftovers;   // the pair's own temporaries that no journal names
+  std::vector<std::string> strangers;   // other files with a temporary's name: kept
+};
+PairFindings look_at_pair(const LibraryPair& pair);
 
 // What the stopped build had done, as the start of a sentence that names the pair.
-std::string what_happened(const Journal& journal, PairState state);
+std::string what_happened(const LibraryPair& pair, const PairFindings& found);
 
-// The names of the temporary files in folder (".v21-" and 6 characters).
-std::vector<std::string> temporaries_in(const std::string& folder);
+enum class Mending {
+  done,         // nothing was left, or it is mended: each step is a line in report
+  cannot_mend,  // a file changed since: report says why
+  not_ours,     // a journal there is not this pair's own record: report says what to do
+};
 
-// The folders that recovering the stopped builds in these folders would touch: these,
-// and every folder that a journal found in them names.
-std::vector<std::string> folders_to_recover(const std::vector<std::string>& folders);
-
-// Mends what builds stopped in these folders left, which the caller has locked: a pair
-// stopped before both exchanges gets its old files back, one stopped after keeps its
-// new ones; the journals and every temporary file go. Each step taken is a line in
-// report. False, with the reason in report, where a pair cannot be mended safely.
-bool recover_stopped_builds(const std::vector<std::string>& folders, std::string& report);
+// Mends what a stopped build of this pair left (the caller holds the folders' locks): a
+// pair stopped before both exchanges gets its old files back, one stopped after keeps
+// its new ones, and its journal and temporaries go. A pair half replaced whose old file
+// has gone goes forward instead, where the other new file is still there. Every step
+// can itself be stopped: the next call carries on from where the files stand.
+Mending mend_pair(const LibraryPair& pair, std::string& report);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -36,7 +37,8 @@ constexpr uid_t kNobody = 65534;
   if (out[0] >= 0) close(out[0]);
   close(err[0]);
   if (options.out != StandardOutput::captured && options.out != StandardOutput::closed_early) close(out[1]);
-  if (options.as_nobody && getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
+  const uid_t user = options.as_nobody ? kNobody : options.as_uid;
+  if (user != 0 && getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(126);
   // A reader that has gone away must show as it would to any program started by a shell.
   signal(SIGPIPE, SIG_DFL);
   exec_or_exit(argv);
@@ -119,7 +121,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     in = fds[0];
   }
   // Only dropping root's rights needs a forked child of its own.
-  pid_t child = options.as_nobody ? fork() : spawn_child(argv, options, in, out, err);
+  pid_t child = options.as_nobody || options.as_uid != 0 ? fork() : spawn_child(argv, options, in, out, err);
   if (child < 0) {
     ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(errno);
     for (int fd : {in, out[0], out[1], err[0], err[1]})

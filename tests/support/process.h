@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 struct ProcessResult {
   bool exited = false;
   int status = -1;
@@ -22,6 +24,8 @@ struct ProcessOptions {
   StandardOutput out = StandardOutput::captured;
   // Drop root's rights first (to user nobody), so that file permissions hold.
   bool as_nobody = false;
+  // Or to this user (and group of the same number), when not 0.
+  uid_t as_uid = 0;
   // Standard input: these bytes (at most a pipe's 64 KiB), or /dev/null when empty.
   std::string input;
 };

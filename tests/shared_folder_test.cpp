@@ -1,0 +1,297 @@
+// The toolkit in folders that other users write to: what it finds there is evidence,
+// never an order; a link cannot redirect its outputs; it removes only what is provably
+// its own; a recovery can be stopped at any step; its locks never wait unseen or on
+// themselves.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/toolkit_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOldText = "Old one.\n%\nOld two.\n%\n";
+const std::string kNewText = "New one.\n%\nNew two.\n%\nNew six.\n%\n";
+
+// A uid that no account on this machine has.
+uid_t unused_uid() {
+  uid_t uid = 61000;
+  while (getpwuid(uid) != nullptr) ++uid;
+  return uid;
+}
+
+// A journal in the toolkit's format: NUL-ended fields after its header, then "end".
+std::string journal_bytes(const std::vector<std::string>& fields) {
+  std::string text = std::string("veltis21-lib journal 2") + '\0';
+  for (const std::string& f : fields) text += f + '\0';
+  return text + "end" + '\0';
+}
+
+// The fields that a build writes for one file: existed, the new file's device and inode,
+// the old file's, the target and the temporary.
+std::vector<std::string> file_fields(bool existed, const std::string& fresh, const std::string& old,
+                                     const std::string& target, const std::string& temporary) {
+  std::vector<std::string> fields{existed ? "1" : "0"};
+  for (const std::string& path : {fresh, old}) {
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    fields.push_back(std::to_string(info.st_dev));
+    fields.push_back(std::to_string(info.st_ino));
+  }
+  fields.push_back(target);
+  fields.push_back(temporary);
+  return fields;
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A shared sticky folder S beside a folder only root may enter, whose two files a
+// planted journal tries to have deleted, exchanged or replaced.
+struct SharedFolder {
+  TempDir dir;
+  std::string shared, secret, victim1, victim2, quo, idx, input;
+
+  SharedFolder() {
+    chmod(dir.path("").c_str(), 0755);
+    shared = dir.path("S");
+    secret = dir.path("secret");
+    mkdir(shared.c_str(), 01777);
+    chmod(shared.c_str(), 01777);
+    mkdir(secret.c_str(), 0700);
+    victim1 = dir.write("secret/f1", "root's first file\n");
+    victim2 = dir.write("secret/f2", "root's second file\n");
+    quo = shared + "/lib.quo";
+    idx = shared + "/lib.idx";
+    input = dir.write("q.txt", kNewText);
+  }
+  bool victims_untouched() const {
+    return TempDir::read_path(victim1) == "root's first file\n" && TempDir::read_path(victim2) == "root's second file\n";
+  }
+};
+
+// Writes bytes as path, as user uid, through a child that has dropped root's rights.
+void write_as(uid_t uid, const std::string& path, const std::string& bytes) {
+  ProcessOptions as_user;
+  as_user.as_uid = uid;
+  as_user.input = bytes;
+  ProcessResult r = run_process({"/bin/sh", "-c", "cat > \"$1\"", "sh", path}, as_user);
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+TEST(SharedFolders, PlantedJournalsAreNeverActedOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to plant files as another user";
+  const uid_t stranger = unused_uid();
+  struct Case {
+    const char* name;
+    bool by_stranger;  // else root's own file, as if root had written it
+    std::string why;   // in the message
+  };
+  for (const Case& c : {Case{"as_after, deleting root's files", true, "it belongs to uid " + std::to_string(stranger)},
+                        Case{"mixed, exchanging a root file", true, "it belongs to uid"},
+                        Case{"another pair's", false, "it records a build of another pair"},
+                        Case{"temporaries outside the folder", false, "which is no file of this pair's build"},
+                        Case{"a folder", false, "not a regular file"},
+                        Case{"a link to a journal", false, "not a regular file"}}) {
+    SharedFolder s;
+    const std::string journal = s.shared + "/.v21-journal", evil = s.shared + "/evil";
+    write_as(stranger, evil, "#!/bin/sh\necho owned\n");
+    const std::string name = c.name;
+    std::string bytes;
+    if (name.rfind("as_after", 0) == 0) {
+      // Both targets "new", so that the temporaries, root's files, would be removed.
+      write_as(stranger, s.quo, "x");
+      write_as(stranger, s.idx, "y");
+      bytes = journal_bytes(joined(file_fields(true, s.quo, s.victim1, s.quo, s.victim1),
+                                   file_fields(true, s.idx, s.victim2, s.idx, s.victim2)));
+    } else if (name.rfind("mixed", 0) == 0) {
+      bytes = journal_bytes(joined(file_fields(true, s.victim1, evil, s.victim1, evil),
+                                   file_fields(false, evil, evil, s.idx, s.shared + "/.v21-AAAAAA")));
+    } else if (name == "another pair's") {
+      bytes = journal_bytes(joined(file_fields(true, s.victim1, s.victim1, s.victim1, s.secret + "/.v21-AAAAAA"),
+                                   file_fields(true, s.victim2, s.victim2, s.victim2, s.secret + "/.v21-BBBBBB")));
+    } else if (name == "temporaries outside the folder") {
+      bytes = journal_bytes(joined(file_fields(false, s.victim1, s.victim1, s.quo, s.victim1),
+                                   file_fields(false, s.victim2, s.victim2, s.idx, s.victim2)));
+    }
+    if (name == "a folder") {
+      ASSERT_EQ(mkdir(journal.c_str(), 0755), 0);
+    } else if (name == "a link to a journal") {
+      const std::string real = s.dir.write("real-journal", journal_bytes(joined(
+          file_fields(false, s.victim1, s.victim1, s.quo, s.victim1), file_fields(false, s.victim2, s.victim2, s.idx, s.victim2))));
+      ASSERT_EQ(symlink(real.c_str(), journal.c_str()), 0);
+    } else if (c.by_stranger) {
+      write_as(stranger, journal, bytes);
+    } else {
+      s.dir.write("S/.v21-journal", bytes);
+    }
+    const auto before = leftovers(s.shared);
+    for (const char* command : {"build", "recover"}) {
+      ProcessResult r = std::string(command) == "build" ? toolkit({"build", s.input, s.quo, s.idx})
+                                                        : toolkit({"recover", s.quo, s.idx});
+      EXPECT_EQ(r.status, 2) << c.name << ", " << command << ": " << r.out << r.err;
+      EXPECT_NE(r.err.find("veltis21-lib: " + journal + ": not acted on: "), std::string::npos)
+          << c.name << ", " << command << ": " << r.err;
+      EXPECT_NE(r.err.find(c.why), std::string::npos) << c.name << ", " << command << ": " << r.err;
+      EXPECT_NE(r.err.find("remove it, or build elsewhere"), std::string::npos) << r.err;
+      EXPECT_TRUE(s.victims_untouched()) << c.name << ", " << command;
+      EXPECT_EQ(leftovers(s.shared), before) << c.name << ", " << command;
+      EXPECT_EQ(TempDir::read_path(evil), "#!/bin/sh\necho owned\n") << c.name;
+    }
+    // check, where there are files to check, reports it and leaves it.
+    if (fs::exists(s.quo)) {
+      ProcessResult checked = toolkit({"check", s.quo, s.idx});
+      EXPECT_NE(checked.out.find(journal + ": warning: not this pair's journal"), std::string::npos) << checked.out;
+    }
+    EXPECT_TRUE(fs::exists(fs::symlink_status(journal))) << c.name;
+  }
+}
+
+// The real path is resolved before the wait for the lock. An output that another user
+// turns into a link meanwhile is refused, and the file the link leads to is untouched.
+TEST(SharedFolders, OutputTurnedIntoALinkWhileWaitingIsRefused) {
+  TempDir dir;
+  const std::string shared = dir.path("S");
+  ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+  const std::string victim = dir.write("victim", "another folder's file\n");
+  const std::string quo = shared + "/x.quo", idx = shared + "/x.idx";
+  dir.write("S/x.quo", "a decoy");
+  const int folder = open(shared.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_SH), 0);
+  ProcessResult r;
+  std::thread builder([&] { r = toolkit({"build", dir.write("new.txt", kNewText), quo, idx}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(unlink(quo.c_str()), 0);
+  ASSERT_EQ(symlink(victim.c_str(), quo.c_str()), 0);
+  close(folder);
+  builder.join();
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(quo + " changed while the build waited for the lock on its folder; nothing written"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(dir.read("victim"), "another folder's file\n");
+  EXPECT_FALSE(fs::exists(idx));
+  EXPECT_EQ(leftovers(shared), std::vector<std::string>{});
+}
+
+// Files with a temporary's name that a build of this pair did not make are kept and
+// named: a user's own, and what a stopped build of another pair left in a shared folder,
+// which that pair's recovery still needs.
+TEST(SharedFolders, OnlyThePairsOwnFilesAreRemoved) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.path("d1").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.path("d2").c_str(), 0755), 0);
+  const std::string own = dir.write("d1/.v21-abcdef", "a user's own file\n");
+  // Pair A: its quote file in d1, its index and journal in d2, stopped between the two
+  // exchanges.
+  const std::string a_quo = dir.path("d1/a.quo"), a_idx = dir.path("d2/a.idx");
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), a_quo, a_idx}).status, 0);
+  ProcessResult killed = toolkit_injected("renameat2", "signal=SIGKILL", 2, {"build", dir.write("new.txt", kNewText), a_quo, a_idx});
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+  const auto a_left = leftovers(dir.path("d1"));
+  ASSERT_EQ(a_left.size(), 2u);  // the user's file, and A's old quote file
+  // Pair B, wholly in d1.
+  ProcessResult b = toolkit({"build", dir.write("b.txt", "B.\n"), dir.path("d1/b.quo"), dir.path("d1/b.idx")});
+  ASSERT_EQ(b.status, 0) << b.err;
+  for (const std::string& name : a_left) {
+    EXPECT_NE(b.err.find("veltis21-lib: warning: " + dir.path("d1/" + name) +
+                         ": kept: it is no file that a build of this pair left\n"),
+              std::string::npos)
+        << b.err;
+  }
+  EXPECT_EQ(leftovers(dir.path("d1")), a_left);
+  EXPECT_EQ(dir.read("d1/.v21-abcdef"), "a user's own file\n");
+  ProcessResult mended = toolkit({"recover", a_quo, a_idx});
+  EXPECT_EQ(mended.status, 0) << mended.out << mended.err;
+  EXPECT_NE(mended.out.find("the pair it replaced is back"), std::string::npos) << mended.out;
+  EXPECT_EQ(toolkit({"check", a_quo, a_idx}).status, 0);
+  EXPECT_EQ(toolkit({"dump", a_quo, a_idx}).out, kOldText);
+  EXPECT_EQ(leftovers(dir.path("d1")), std::vector<std::string>{".v21-abcdef"});
+  EXPECT_EQ(leftovers(dir.path("d2")), std::vector<std::string>{});
+}
+
+bool one_of_the_pairs(const std::string& dumped) { return dumped == kOldText || dumped == kNewText; }
+
+// A recovery killed at any step it takes leaves what the next one carries on from: the
+// old or the new pair, whole, and nothing of the build's. Builds stopped before the
+// exchanges, between them and after them are each recovered so.
+TEST(SharedFolders, RecoverKilledAtAnyStep) {
+  int kills = 0;
+  for (const auto& [build_call, build_when] : {std::pair{"renameat2", 1}, std::pair{"renameat2", 2},
+                                               std::pair{"unlinkat", 1}}) {
+    for (const char* syscall : {"renameat2", "unlinkat", "fsync", "openat"}) {
+      for (int when = 1;; ++when) {
+        TempDir dir;
+        const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+        ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+        ProcessResult stopped = toolkit_injected(build_call, "signal=SIGKILL", build_when,
+                                                 {"build", dir.write("new.txt", kNewText), quo, idx});
+        ASSERT_EQ(stopped.signal, SIGKILL) << build_call << " #" << build_when;
+        const std::string step = std::string(build_call) + " #" + std::to_string(build_when) + ", then recover's " +
+                                 syscall + " #" + std::to_string(when);
+        ProcessResult killed = toolkit_injected(syscall, "signal=SIGKILL", when, {"recover", quo, idx});
+        if (killed.exited) {
+          ASSERT_EQ(killed.status, 0) << step << ": " << killed.out << killed.err;
+          break;
+        }
+        ++kills;
+        const ProcessResult mended = toolkit({"recover", quo, idx});
+        EXPECT_EQ(mended.status, 0) << step << ": " << mended.out << mended.err;
+        const ProcessResult after = toolkit({"check", quo, idx});
+        EXPECT_EQ(after.status, 0) << step << ": " << after.out;
+        EXPECT_EQ(after.out.find("warning"), std::string::npos) << step << ": " << after.out;
+        EXPECT_TRUE(one_of_the_pairs(toolkit({"dump", quo, idx}).out)) << step;
+        EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << step;
+      }
+    }
+  }
+  EXPECT_GT(kills, 20);
+}
+
+// A temporary that has gone some other way (a cleaner of old files) does not stop the
+// pair from being mended: stopped before its exchanges, the old pair stays, and check
+// calls it sound; half replaced, with the old quote file gone, it goes forward.
+TEST(SharedFolders, TemporaryGoneOtherwise) {
+  for (int exchanged : {0, 1}) {
+    TempDir dir;
+    const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+    ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+    ProcessResult stopped = toolkit_injected("renameat2", "signal=SIGKILL", exchanged + 1,
+                                             {"build", dir.write("new.txt", kNewText), quo, idx});
+    ASSERT_EQ(stopped.signal, SIGKILL);
+    // The quote file's temporary is the one larger than an index of three entries.
+    int removed = 0;
+    for (const std::string& name : leftovers(dir.path(""))) {
+      if (name != ".v21-journal" && fs::file_size(dir.path(name)) > 12) removed += fs::remove(dir.path(name)) ? 1 : 0;
+    }
+    ASSERT_EQ(removed, 1) << exchanged;
+    if (exchanged == 0) {
+      EXPECT_EQ(toolkit({"check", quo, idx}).status, 0);
+    }
+    ProcessResult mended = toolkit({"recover", quo, idx});
+    EXPECT_EQ(mended.status, 0) << exchanged << ": " << mended.out << mended.err;
+    EXPECT_EQ(toolkit({"dump", quo, idx}).out, exchanged == 0 ? kOldText : kNewText) << exchanged;
+    EXPECT_EQ(toolkit({"check", quo, idx}).status, 0) << exchanged;
+    EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << exchanged;
+  }
+}
+
+}  // namespace
