@@ -294,4 +294,118 @@ TEST(SharedFolders, TemporaryGoneOtherwise) {
   }
 }
 
+// One folder reached through two paths (a bind mount) is locked once: a build and a
+// recovery through both end, rather than wait on their own lock. They run in a mount
+// namespace of their own, so the mount goes with them.
+TEST(SharedFolders, FolderThroughTwoMountsIsLockedOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.path("a").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.path("b").c_str(), 0755), 0);
+  const std::string input = dir.write("new.txt", kNewText);
+  const std::string script = "mount --bind \"$1\" \"$2\" || exit 77; shift 2; exec timeout -s KILL 10 \"$@\"";
+  for (const char* command : {"build", "recover"}) {
+    std::vector<std::string> argv{"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", dir.path("a"), dir.path("b"),
+                                  VELTIS_TOOLKIT, command};
+    if (std::string(command) == "build") argv.push_back(input);
+    argv.push_back(dir.path("a/lib.quo"));
+    argv.push_back(dir.path("b/lib.idx"));
+    ProcessResult r = run_process(argv);
+    if (r.status == 77) GTEST_SKIP() << "no mount here: " << r.err;
+    EXPECT_TRUE(r.exited) << command << ": ended by signal " << r.signal;
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+  }
+  EXPECT_EQ(toolkit({"dump", dir.path("a/lib.quo"), dir.path("a/lib.idx")}).out, kNewText);
+}
+
+// A lock that another process holds is waited for, and after a second the wait is named
+// on standard error; check, which only reads, gives up after 10 seconds (here on a clock
+// that runs ten times as fast).
+TEST(SharedFolders, LockWaitsAreNamedAndCheckGivesUp) {
+  TempDir dir;
+  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+  const int folder = open(dir.path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  const std::string waiting = "veltis21-lib: waiting for " + dir.root().string() +
+                              ": another process holds its lock (a build or check of a library there)\n";
+  ProcessResult checked = run_process({"/usr/bin/env", "ASAN_OPTIONS=verify_asan_link_order=0", "/usr/bin/faketime",
+                                       "-f", "+0 x10", VELTIS_TOOLKIT, "check", quo, idx});
+  EXPECT_EQ(checked.status, 2) << checked.out << checked.err;
+  EXPECT_EQ(checked.err, waiting + "veltis21-lib: " + dir.root().string() +
+                             ": still locked by another process after 10 seconds; gave up\n");
+  EXPECT_EQ(checked.out, "");
+  ProcessResult built;
+  std::atomic<bool> done = false;
+  std::thread builder([&] {
+    built = toolkit({"build", dir.write("new.txt", kNewText), quo, idx});
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_FALSE(done);
+  close(folder);
+  builder.join();
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.err, waiting);
+  EXPECT_EQ(toolkit({"dump", quo, idx}).out, kNewText);
+}
+
+// A name is shown as a shell would read it back, never as bytes that drive the terminal.
+TEST(HostileInputs, NamesWithControlBytesAreQuoted) {
+  TempDir dir;
+  const std::string input = dir.write("a\033[2Jb.txt", std::string("x\0y", 3));
+  ProcessResult r = toolkit({"build", input, dir.path("lib.quo"), dir.path("lib.idx")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "veltis21-lib: '" + dir.root().string() +
+                       "/a'$'\\033''[2Jb.txt': not a text file (it holds NUL bytes or is mostly not UTF-8); nothing written\n");
+}
+
+// A folder stands for the text files in it: a link there that leads out of it is left
+// out, as is a file that cannot be read, each with a line; the rest is built.
+TEST(HostileInputs, FolderLinksOutAndUnreadableFilesAreLeftOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to build as a user who cannot read a file";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path("").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(dir.path("f").c_str(), 0755), 0);
+  dir.write("f/a", "Inside.\n");
+  ASSERT_EQ(chmod(dir.path("f/a").c_str(), 0644), 0);
+  const std::string secret = dir.write("secret", "Outside.\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0644), 0);
+  ASSERT_EQ(symlink(secret.c_str(), dir.path("f/b").c_str()), 0);
+  ASSERT_EQ(symlink("a", dir.path("f/c").c_str()), 0);  // a link within: read once, as a
+  dir.write("f/d", "Unreadable.\n");
+  ASSERT_EQ(chmod(dir.path("f/d").c_str(), 0), 0);
+  ProcessOptions as_user;
+  as_user.as_uid = unused_uid();
+  ProcessResult r = toolkit({"build", dir.path("f"), dir.path("lib.quo"), dir.path("lib.idx")}, as_user);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("veltis21-lib: " + dir.path("f/b") +
+                       ": a symbolic link that leads out of the folder; left out (name it to read it)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("veltis21-lib: " + dir.path("f/d") + ": cannot be read: Permission denied; left out\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(toolkit({"dump", dir.path("lib.quo"), dir.path("lib.idx")}).out, "Inside.\n%\n");
+  // Named itself, the link is read.
+  ProcessResult named = toolkit({"build", dir.path("f/b"), dir.path("lib.quo"), dir.path("lib.idx")});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(toolkit({"dump", dir.path("lib.quo"), dir.path("lib.idx")}).out, "Outside.\n%\n");
+}
+
+// Replacements are counted, and listed, only in the quotations that are stored: each
+// list line goes out as its quotation is stored.
+TEST(HostileInputs, ReplacementsCountOnlyStoredQuotations) {
+  TempDir dir;
+  const std::string input =
+      dir.write("in.txt", "A quotation \u2014 too long to be kept.\n%\n\u2014 short\n%\nLong, \u2014 again, not kept.\n");
+  ProcessResult r = toolkit({"build", "-rv", "--max-chars=10", input, dir.path("lib.quo"), dir.path("lib.idx")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "veltis21-lib: " + input + ":3:1: U+2014 replaced with --\n" +
+                       "veltis21-lib: " + input + ": 2 quotations left out by their length\n" +
+                       "veltis21-lib: " + input + ": 1 character given the closest form that code page 437 has\n");
+  EXPECT_EQ(toolkit({"dump", dir.path("lib.quo"), dir.path("lib.idx")}).out, "-- short\n%\n");
+}
+
 }  // namespace

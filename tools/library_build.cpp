@@ -56,6 +56,10 @@ struct Draft {
   BuildProblem first_problem;
   // Without skip, its problems: they count once it is known to be kept by its length.
   ProblemList found;
+  // Its replacements, which count once it is stored.
+  int replaced = 0;
+  int transliterated = 0;
+  std::vector<Replacement> replacements;
 };
 
 // Whether a body of so many lines and characters (bytes, but the line feeds between
@@ -358,6 +362,8 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
     draft_.folded_lines = 0;
     draft_.problems = 0;
     if (!draft_.found.empty()) draft_.found.clear();
+    draft_.replaced = draft_.transliterated = 0;
+    draft_.replacements.clear();
     in_quotation_ = true;
   }
   const bool first_row = draft_.rows == 0;
@@ -428,12 +434,12 @@ std::string_view QuotationConverter::Converter::replacement_for(const DecodedCha
   const std::string_view form = form_for(d, fate);
   // A closest form is never "?" alone.
   if (form == "?") {
-    ++result_.replaced;
+    ++draft_.replaced;
   } else {
-    ++result_.transliterated;
+    ++draft_.transliterated;
   }
   if (options_.verbose)
-    result_.replacements.push_back({where.input, where.line, column, d.valid, d.code_point, std::string(form)});
+    draft_.replacements.push_back({where.input, where.line, column, d.valid, d.code_point, std::string(form)});
   return form;
 }
 
@@ -468,6 +474,15 @@ void QuotationConverter::Converter::end_quotation() {
   if (draft_.folded_lines > 0) {
     result_.folded_lines += draft_.folded_lines;
     ++result_.folded_quotations;
+  }
+  result_.replaced += draft_.replaced;
+  result_.transliterated += draft_.transliterated;
+  for (const Replacement& r : draft_.replacements) {
+    if (options_.on_replacement) {
+      options_.on_replacement(r);
+    } else {
+      result_.replacements.push_back(r);
+    }
   }
   accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size())});
   result_.bodies.add(draft_.body);

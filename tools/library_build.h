@@ -3,11 +3,20 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tools/body_store.h"
+
+// A character that --replace gave another form, where it was found.
+struct Replacement {
+  int input = 0, line = 0, column = 0;
+  bool valid = false;  // valid UTF-8: then character holds it
+  char32_t character = 0;
+  std::string form;
+};
 
 struct BuildOptions {
   bool wrap = false;         // fold lines that are too wide at spaces, keeping their indentation
@@ -17,6 +26,10 @@ struct BuildOptions {
   bool expand_tabs = false;  // lay tabs out at 8-column stops, as the text was written
   bool fit_headers = false;  // number the quotations so that every record header fits
   bool verbose = false;      // every replacement and every quotation left out is listed
+  // With verbose, where each replacement in a stored quotation goes as soon as the
+  // quotation is stored, so that the list is never kept; without it, the list is kept
+  // in the result.
+  std::function<void(const Replacement&)> on_replacement;
   // Quotations kept by their stored size: lines, and characters (body bytes, but the
   // line feeds between lines); -1 is no bound.
   struct {
@@ -117,16 +130,12 @@ struct BuildResult {
   ProblemList problems;
   // With skip on, the first problem of each quotation left out.
   ProblemList skipped;
-  int replaced = 0;          // characters replaced with "?"
-  int transliterated = 0;    // characters given their closest form
+  // Of the quotations stored: characters replaced with "?", and given their closest form.
+  int replaced = 0;
+  int transliterated = 0;
   int left_out_by_length = 0;  // quotations outside the length bounds asked for
-  // With verbose on, every character replaced, in the order found.
-  struct Replacement {
-    int input = 0, line = 0, column = 0;
-    bool valid = false;  // valid UTF-8: then character holds it
-    char32_t character = 0;
-    std::string form;
-  };
+  // With verbose on and no on_replacement, every character replaced in a stored
+  // quotation, in the order found.
   std::vector<Replacement> replacements;
   int folded_lines = 0;      // lines that --wrap folded
   int folded_quotations = 0;

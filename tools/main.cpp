@@ -206,7 +206,7 @@ BuildOptions build_options(const CommandLine& line) {
 }
 
 Verdict run_build(const CommandLine& line) {
-  const BuildOptions options = build_options(line);
+  BuildOptions options = build_options(line);
   std::vector<std::string> paths = line.operands;
   if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once");
   if (paths.size() < 3) return usage_error("build needs " + std::string(kBuildArguments));
@@ -224,6 +224,12 @@ Verdict run_build(const CommandLine& line) {
     return Verdict::failed;
   }
   print_lines(stderr, notes, "veltis21-lib: ");
+  options.on_replacement = [&inputs](const Replacement& r) {
+    char character[16] = "a byte";
+    if (r.valid) std::snprintf(character, sizeof character, "U+%04X", static_cast<unsigned>(r.character));
+    say(stderr, "%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
+        r.column, r.valid ? character : "a byte that is not UTF-8", r.form.c_str());
+  };
   QuotationConverter converter(options);
   std::vector<size_t> read;  // the inputs that were texts
   {
@@ -245,12 +251,6 @@ Verdict run_build(const CommandLine& line) {
   if (!result.skipped.empty())
     say(stderr, "%s: %zu %s left out", all.c_str(), result.skipped.size(),
                  plural(result.skipped.size(), "quotation", "quotations"));
-  for (const BuildResult::Replacement& r : result.replacements) {
-    char character[16] = "a byte";
-    if (r.valid) std::snprintf(character, sizeof character, "U+%04X", static_cast<unsigned>(r.character));
-    say(stderr, "%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
-        r.column, r.valid ? character : "a byte that is not UTF-8", r.form.c_str());
-  }
   if (result.left_out_by_length > 0)
     say(stderr, "%s: %d %s left out by %s length", all.c_str(), result.left_out_by_length,
         plural(static_cast<size_t>(result.left_out_by_length), "quotation", "quotations"),

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "tools/file_paths.h"
+#include "tools/quoted_name.h"
 
 namespace {
 
@@ -43,11 +44,11 @@ std::string output_conflict(const std::vector<std::string>& inputs, const std::s
     if (!out) continue;
     for (const std::string& input : inputs) {
       if (identity_of(input) != out) continue;
-      const std::string what = input == "-" ? "standard input" : "the input " + input;
-      return output + " is the same file as " + what + "; nothing written";
+      const std::string what = input == "-" ? "standard input" : "the input " + quoted_name(input);
+      return quoted_name(output) + " is the same file as " + what + "; nothing written";
     }
   }
   if (one_file(quote_path, index_path))
-    return quote_path + " and " + index_path + " are one file; the quote file and the index file must be two";
+    return quoted_name(quote_path) + " and " + quoted_name(index_path) + " are one file; the quote file and the index file must be two";
   return {};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -12,8 +13,10 @@
 #include <unistd.h>
 
 #include "library/library_format.h"
+#include "tools/file_paths.h"
+#include "tools/quoted_name.h"
 
-std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : name; }
+std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : quoted_name(name); }
 
 namespace {
 
@@ -44,7 +47,12 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
   const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
-    return Verdict::failed;
+    // A file of a folder is one of many, named by nobody: it is left out, as one that is
+    // no text is.
+    if (!input.in_folder) return Verdict::failed;
+    skipped = true;
+    error += "; left out";
+    return Verdict::success;
   }
   struct stat info {};
   Verdict status = Verdict::success;
@@ -100,6 +108,17 @@ bool folder_names(const std::string& folder, std::vector<std::string>& names) {
   return true;
 }
 
+// Whether the file at path, a link or not, lies in the folder (or below it): a link in a
+// folder stands for a file there, not for one anywhere.
+bool leads_within(const std::string& path, const std::optional<std::string>& folder) {
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+  const std::optional<std::string> real = real_path_of(path);
+  if (!real || !folder) return false;
+  const std::string inside = *folder == "/" ? "/" : *folder + "/";
+  return real->compare(0, inside.size(), inside) == 0;
+}
+
 }  // namespace
 
 std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std::string& notes) {
@@ -128,10 +147,16 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
       continue;
     }
     const std::string prefix = path.back() == '/' ? path : path + "/";
+    const std::optional<std::string> real_folder = real_path_of(path);
     for (const std::string& name : names) {
       struct stat entry {};
       // Only files: a folder in a folder is not looked into.
-      if (stat((prefix + name).c_str(), &entry) == 0 && S_ISREG(entry.st_mode)) add(prefix + name, true);
+      if (stat((prefix + name).c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
+      if (!leads_within(prefix + name, real_folder)) {
+        notes += quoted_name(prefix + name) + ": a symbolic link that leads out of the folder; left out (name it to read it)\n";
+        continue;
+      }
+      add(prefix + name, true);
     }
   }
   if (again > 0)
