@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -376,6 +377,35 @@ TEST(Hardening, SignalsOnATerminalStoppedWithCtrlS) {
 
 // A terminal left non-blocking takes the picture in pieces: the program waits for it,
 // draws everything and ends with the colours reset.
+// A SIGKILL while the reset waits for a stalled terminal leaves the terminal's open file,
+// which the shell shares, as it was: blocking.
+TEST(Hardening, KilledWhileTheResetWaits) {
+  TempDir dir;
+  write_single_record_library(dir, large_body());
+  int killed = 0;
+  // The SIGKILL lands at one moment or another of the 60 ms wait, as the machine allows;
+  // a run that the signal ended first shows nothing.
+  for (int after_ms = 15; after_ms <= 55; after_ms += 5) {
+    EmulatedTerminal terminal(80, 25);
+    TerminalRunSettings settings;
+    settings.background_job = true;
+    settings.signal = SIGTERM;
+    settings.signal_ms = 300;
+    settings.kill_after_signal_ms = after_ms;
+    settings.stall_ms = 700;
+    settings.flags_file = dir.path("flags");
+    TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+    ASSERT_FALSE(r.timed_out);
+    if (r.status != 128 + SIGKILL) continue;
+    ++killed;
+    const std::string line = dir.read("flags");
+    ASSERT_EQ(line.rfind("flags:\t", 0), 0u) << after_ms << ": " << line;
+    const long flags = std::strtol(line.c_str() + 7, nullptr, 8);
+    EXPECT_EQ(flags & O_NONBLOCK, 0) << after_ms << " ms: flags " << std::oct << flags;
+  }
+  EXPECT_GT(killed, 0) << "no SIGKILL fell within the wait";
+}
+
 TEST(Hardening, NonBlockingTerminal) {
   TempDir dir;
   write_single_record_library(dir, large_body());

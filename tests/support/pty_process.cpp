@@ -54,6 +54,7 @@ std::string read_waiting(int fd, int wait_ms) {
   setenv("LANG", "C.UTF-8", 1);
   for (const char* name : {"NO_COLOR", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
   for (const std::string& entry : settings.environment) putenv(const_cast<char*>(entry.c_str()));
+  if (!settings.flags_file.empty()) setenv("FLAGS_FILE", settings.flags_file.c_str(), 1);
   if (!settings.background_job) exec_or_exit(argv);
   // The job's shell signals it: the harness knows only the shell. Its wait returns when
   // the job ends or stops, with 128 and the signal that did it.
@@ -61,7 +62,10 @@ std::string read_waiting(int fd, int wait_ms) {
   if (settings.signal != 0)
     script += "sleep " + std::to_string(settings.signal_ms / 1000.0) + "; kill -" + std::to_string(settings.signal) +
               " $!; ";
+  if (settings.kill_after_signal_ms > 0)
+    script += "sleep " + std::to_string(settings.kill_after_signal_ms / 1000.0) + "; kill -KILL $!; ";
   script += "wait $!";
+  if (settings.kill_after_signal_ms > 0) script += "; s=$?; grep ^flags: /proc/$$/fdinfo/1 > \"$FLAGS_FILE\"; exit $s";
   std::vector<std::string> job{"/bin/bash", "-c", script};
   job.insert(job.end(), argv.begin(), argv.end());
   exec_or_exit(job);

@@ -34,6 +34,11 @@ struct TerminalRunSettings {
   // job gets it from its shell.
   int signal = 0;
   int signal_ms = 0;
+  // With background_job: SIGKILL this long after the signal (0: none), and then the
+  // shell, whose terminal description the job shared, writes that description's flags
+  // as a line "flags:\tOCTAL" to this file.
+  int kill_after_signal_ms = 0;
+  std::string flags_file;
   // The size the pseudo-terminal reports, when it differs from the emulator's.
   int reported_columns = -1;
   int reported_rows = -1;
