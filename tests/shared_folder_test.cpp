@@ -228,8 +228,6 @@ TEST(SharedFolders, OnlyThePairsOwnFilesAreRemoved) {
   EXPECT_EQ(leftovers(dir.path("d2")), std::vector<std::string>{});
 }
 
-bool one_of_the_pairs(const std::string& dumped) { return dumped == kOldText || dumped == kNewText; }
-
 // A recovery killed at any step it takes leaves what the next one carries on from: the
 // old or the new pair, whole, and nothing of the build's. Builds stopped before the
 // exchanges, between them and after them are each recovered so.
@@ -253,13 +251,7 @@ TEST(SharedFolders, RecoverKilledAtAnyStep) {
           break;
         }
         ++kills;
-        const ProcessResult mended = toolkit({"recover", quo, idx});
-        EXPECT_EQ(mended.status, 0) << step << ": " << mended.out << mended.err;
-        const ProcessResult after = toolkit({"check", quo, idx});
-        EXPECT_EQ(after.status, 0) << step << ": " << after.out;
-        EXPECT_EQ(after.out.find("warning"), std::string::npos) << step << ": " << after.out;
-        EXPECT_TRUE(one_of_the_pairs(toolkit({"dump", quo, idx}).out)) << step;
-        EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << step;
+        expect_recovered(quo, idx, dir.path(""), {kOldText, kNewText}, step);
       }
     }
   }

@@ -254,6 +254,7 @@ const std::string kNewText = "New one.\n%\nNew two.\n%\nNew six.\n%\n";
 
 bool one_of_the_pairs(const std::string& dumped) { return dumped == kOldText || dumped == kNewText; }
 
+
 // A build killed at any step it takes (each open, write, sync, exchange, removal and
 // lock) leaves a pair that check calls sound only when it is the old or the new one;
 // recover then leaves the old or the new pair, sound, and no file of the build's.
@@ -282,13 +283,7 @@ TEST(ToolkitFiles, BuildKilledAtAnyStep) {
             << step << ": " << checked.out;
         saw_mixed = saw_mixed || checked.out.find(": mixed: ") != std::string::npos;
       }
-      const ProcessResult mended = toolkit({"recover", quo, idx});
-      EXPECT_EQ(mended.status, 0) << step << ": " << mended.out << mended.err;
-      const ProcessResult after = toolkit({"check", quo, idx});
-      EXPECT_EQ(after.status, 0) << step << ": " << after.out;
-      EXPECT_EQ(after.out.find("warning"), std::string::npos) << step << ": " << after.out;
-      EXPECT_TRUE(one_of_the_pairs(toolkit({"dump", quo, idx}).out)) << step;
-      EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << step;
+      expect_recovered(quo, idx, dir.path(""), {kOldText, kNewText}, step);
     }
   }
   EXPECT_TRUE(saw_mixed) << "no kill fell between the two exchanges";

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/process.h"
 
@@ -32,4 +35,19 @@ inline std::vector<std::string> leftovers(const std::string& folder) {
     if (name.rfind(".v21-", 0) == 0) names.push_back(name);
   }
   return names;
+}
+
+// After a stopped build, or a stopped recovery: recover mends the pair, which check then
+// calls sound without a warning, whose dump is one of texts, and which nothing of the
+// build's lies beside.
+inline void expect_recovered(const std::string& quo, const std::string& idx, const std::string& folder,
+                             const std::vector<std::string>& texts, const std::string& step) {
+  const ProcessResult mended = toolkit({"recover", quo, idx});
+  EXPECT_EQ(mended.status, 0) << step << ": " << mended.out << mended.err;
+  const ProcessResult after = toolkit({"check", quo, idx});
+  EXPECT_EQ(after.status, 0) << step << ": " << after.out;
+  EXPECT_EQ(after.out.find("warning"), std::string::npos) << step << ": " << after.out;
+  const std::string dumped = toolkit({"dump", quo, idx}).out;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), dumped), texts.end()) << step << ": " << dumped;
+  EXPECT_EQ(leftovers(folder), std::vector<std::string>{}) << step;
 }
