@@ -400,4 +400,29 @@ TEST(HostileInputs, ReplacementsCountOnlyStoredQuotations) {
   EXPECT_EQ(toolkit({"dump", dir.path("lib.quo"), dir.path("lib.idx")}).out, "-- short\n%\n");
 }
 
+// A library is judged as it is stored: one whose NUL bytes a quotation left out had
+// diluted is refused, since its dump would not read back; one where they stay few
+// builds again from its dump, byte for byte.
+TEST(HostileInputs, NulBytesJudgedAsStored) {
+  TempDir dir;
+  const std::string quo = dir.path("n.quo"), idx = dir.path("n.idx");
+  const std::string diluted =
+      dir.write("n.txt", std::string("A long enough first quotation, left out by its length.\n%\nab\0\0\0cd\n", 65));
+  ProcessResult r = toolkit({"build", "-s", "--max-chars=10", diluted, quo, idx});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(diluted + ": the quotations stored would hold so many NUL bytes (U+0000) that their dump would "
+                                 "not read back as a text; nothing written\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(quo));
+  const std::string few = dir.write("few.txt", std::string("A quotation that holds a NUL \0 byte, and is long.\n", 50));
+  ASSERT_EQ(toolkit({"build", few, quo, idx}).status, 0);
+  const std::string old_quote = dir.read("n.quo"), old_index = dir.read("n.idx");
+  const std::string dumped = dir.write("d.txt", toolkit({"dump", quo, idx}).out);
+  ProcessResult again = toolkit({"build", dumped, quo, idx});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(dir.read("n.quo"), old_quote);
+  EXPECT_EQ(dir.read("n.idx"), old_index);
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tools/library_show.h"
 #include "tools/library_writer.h"
 #include "tools/output_paths.h"
+#include "tools/text_conversion.h"
 #include "tools/text_input.h"
 #include "tools/verdict.h"
 
@@ -205,6 +206,20 @@ BuildOptions build_options(const CommandLine& line) {
   return options;
 }
 
+// Whether the text that dump writes of these quotations would be refused as no text: a
+// library is judged as it is stored, so that every library that build writes dumps to a
+// text that builds it again.
+bool dump_looks_binary(const std::vector<StoredQuotation>& stored) {
+  constexpr size_t kJudged = 65536;
+  std::string text;
+  for (const StoredQuotation& q : stored) {
+    if (text.size() > kJudged) break;
+    append_text_form(text, q.body());
+    text += "\n%\n";
+  }
+  return looks_binary(text);
+}
+
 Verdict run_build(const CommandLine& line) {
   BuildOptions options = build_options(line);
   std::vector<std::string> paths = line.operands;
@@ -276,6 +291,13 @@ Verdict run_build(const CommandLine& line) {
   }
   if (result.stored.empty()) {
     say(stderr, "%s: no quotation to store; nothing written", all.c_str());
+    return Verdict::refused;
+  }
+  if (dump_looks_binary(result.stored)) {
+    say(stderr,
+        "%s: the quotations stored would hold so many NUL bytes (U+0000) that their dump would not read back as a "
+        "text; nothing written",
+        all.c_str());
     return Verdict::refused;
   }
   std::string error;
