@@ -1,3 +1,4 @@
+#include "tools/quoted_name.h"
 #include "tools/entry_reader.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE
   int error = open_regular_file(quote_path, SizeFrom::open_file, quote_);
   if (error == 0) error = open_regular_file(index_path, SizeFrom::path, index_);
   if (error != 0) {
-    say(errors, "%s: cannot be read: %s", quote_.fd < 0 ? quote_path : index_path,
+    say(errors, "%s: cannot be read: %s", quoted_name(quote_.fd < 0 ? quote_path : index_path).c_str(),
                  error == EINVAL ? "not a regular file" : std::strerror(error));
     return false;
   }
@@ -42,7 +43,7 @@ bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE
   library_ = std::make_unique<QuoteLibrary>(quote_, index_, buffer_);
   index_bytes_.resize(static_cast<size_t>(library_->usable_entries()) * kIndexEntryBytes);
   if (!library_->read_index_ahead(index_bytes_)) {
-    say(errors, "%s: cannot be read: %s", index_path, std::strerror(errno));
+    say(errors, "%s: cannot be read: %s", quoted_name(index_path).c_str(), std::strerror(errno));
     return false;
   }
   return true;

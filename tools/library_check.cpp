@@ -27,7 +27,7 @@ void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const Li
     LineReach reach = measure_line(text, line == 1);
     if (!reach.fits)
       std::fprintf(out, "%s: entry %d (quote %d): warning: line %d reaches column %d, past the band's %d\n",
-                   quote_path, entry, r.header.number, line, reach.columns, kBandColumns);
+                   quoted_name(quote_path).c_str(), entry, r.header.number, line, reach.columns, kBandColumns);
     if (end == std::string_view::npos) break;
     start = end + 1;
     ++line;
@@ -109,14 +109,14 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   const int64_t quote_size = library.quote_file().size;
   int damages = 0;
   auto damage = [&](const char* path, const std::string& what) {
-    std::fprintf(out, "%s: %s\n", path, what.c_str());
+    std::fprintf(out, "%s: %s\n", quoted_name(path).c_str(), what.c_str());
     ++damages;
   };
 
   if (const LibraryDamage d = library.size_damage(); d != LibraryDamage::none)
     damage(index_path, std::string(describe(d)));
   if (index_size % kIndexEntryBytes != 0)
-    std::fprintf(out, "%s: warning: %lld bytes after the last whole entry are ignored\n", index_path,
+    std::fprintf(out, "%s: warning: %lld bytes after the last whole entry are ignored\n", quoted_name(index_path).c_str(),
                  static_cast<long long>(index_size % kIndexEntryBytes));
 
   const int entries = library.usable_entries();
@@ -145,7 +145,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
       case LibraryEntry::Outcome::sound:
         records.push_back(r.offset);
         if (r.header.length <= 0)
-          std::fprintf(out, "%s: %swarning: the body is empty (length %d)\n", quote_path, where().c_str(),
+          std::fprintf(out, "%s: %swarning: the body is empty (length %d)\n", quoted_name(quote_path).c_str(), where().c_str(),
                        r.header.length);
         warn_wide_lines(out, quote_path, k + 1, r, body);
         break;
@@ -154,7 +154,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   if (resolved) damages += report_stopped_builds(out, pair, quote_path, index_path);
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());
-  std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quote_path, index_path,
+  std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quoted_name(quote_path).c_str(), quoted_name(index_path).c_str(),
                entries, records.size(), static_cast<long long>(quote_size), damages == 0 ? "sound" : "damaged");
   return damages == 0 ? Verdict::success : Verdict::refused;
 }

@@ -1,3 +1,4 @@
+#include "tools/quoted_name.h"
 #include "tools/library_dump.h"
 
 #include <string>
@@ -14,7 +15,7 @@ Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* 
   // too many, the first 16,384 are still dumped.
   const LibraryDamage size_damage = library.size_damage();
   if (size_damage != LibraryDamage::none) {
-    say(errors, "%s: %.*s", index_path, static_cast<int>(describe(size_damage).size()),
+    say(errors, "%s: %.*s", quoted_name(index_path).c_str(), static_cast<int>(describe(size_damage).size()),
                  describe(size_damage).data());
     if (size_damage != LibraryDamage::index_too_large) return Verdict::refused;
   }

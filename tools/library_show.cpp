@@ -1,3 +1,4 @@
+#include "tools/quoted_name.h"
 #include "tools/library_show.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ Verdict show_entry(const char* quote_path, const char* index_path, long n, std::
   if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
   const int entries = files.library().usable_entries();
   if (n < 1 || n > entries) {
-    say(errors, "there is no entry %.*s: %s holds %d", static_cast<int>(given.size()), given.data(), index_path, entries);
+    say(errors, "there is no entry %.*s: %s holds %d", static_cast<int>(given.size()), given.data(), quoted_name(index_path).c_str(), entries);
     return Verdict::refused;
   }
   const int k = static_cast<int>(n);
@@ -62,7 +63,7 @@ Verdict find_entries(const char* quote_path, const char* index_path, std::string
   int found = 0, damaged = 0;
   const LibraryDamage size_damage = files.library().size_damage();
   if (size_damage != LibraryDamage::none) {
-    say(errors, "%s: %.*s", index_path, static_cast<int>(describe(size_damage).size()), describe(size_damage).data());
+    say(errors, "%s: %.*s", quoted_name(index_path).c_str(), static_cast<int>(describe(size_damage).size()), describe(size_damage).data());
     ++damaged;
   }
   std::string_view body;
@@ -79,7 +80,7 @@ Verdict find_entries(const char* quote_path, const char* index_path, std::string
   }
   if (damaged > kDamageListed) say(errors, "... and %d more damaged entries", damaged - kDamageListed);
   if (damaged > 0) {
-    say(errors, "the library is damaged; 'veltis21-lib check %s %s' tells more", quote_path, index_path);
+    say(errors, "the library is damaged; 'veltis21-lib check %s %s' tells more", quoted_name(quote_path).c_str(), quoted_name(index_path).c_str());
     return Verdict::failed;
   }
   return found > 0 ? Verdict::success : Verdict::refused;
