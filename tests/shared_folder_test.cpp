@@ -425,4 +425,24 @@ TEST(HostileInputs, NulBytesJudgedAsStored) {
   EXPECT_EQ(dir.read("n.idx"), old_index);
 }
 
+// Both folders that hold a new temporary are synced before the journal is made, so
+// that after a power loss the journal never names a file the disk has lost.
+TEST(SharedFolders, FoldersSyncedBeforeTheJournal) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.path("q").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.path("i").c_str(), 0755), 0);
+  const std::string quo = dir.path("q/lib.quo"), idx = dir.path("i/lib.idx"), trace = dir.path("trace");
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+  ProcessResult r = run_process({"/usr/bin/strace", "-f", "-qq", "-y", "-e", "trace=fsync,openat", "-o", trace,
+                                 "-E", "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0", VELTIS_TOOLKIT, "build",
+                                 dir.write("new.txt", kNewText), quo, idx});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string calls = dir.read("trace");
+  const size_t journal = calls.find(".v21-journal\", O_WRONLY");
+  ASSERT_NE(journal, std::string::npos) << calls;
+  const std::string before = calls.substr(0, journal);
+  for (const std::string& folder : {dir.path("q"), dir.path("i")})
+    EXPECT_NE(before.find("<" + folder + ">) = 0"), std::string::npos) << folder << " is not synced before\n" << before;
+}
+
 }  // namespace
