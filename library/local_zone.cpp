@@ -1,6 +1,7 @@
 #include "library/local_zone.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -333,28 +334,20 @@ bool offset_in_zone_file(const unsigned char* bytes, size_t size, int64_t now, i
 namespace {
 
 // The file's bytes into room: its size, or -1 when it cannot be read or is too large.
+// A read of a regular file stops short only at its end, so one read takes a zone file.
 ssize_t read_zone_file(const char* path, unsigned char* room, size_t size) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  size_t done = 0;
-  for (;;) {
-    const ssize_t n = read(fd, room + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return n < 0 ? -1 : static_cast<ssize_t>(done);
-    }
-    done += static_cast<size_t>(n);
-    if (done == size) {
-      close(fd);
-      return -1;
-    }
+  ssize_t n;
+  while ((n = read(fd, room, size)) < 0 && errno == EINTR) {
   }
+  close(fd);
+  return n >= 0 && static_cast<size_t>(n) < size ? n : -1;
 }
 
 }  // namespace
 
-int32_t local_offset(int64_t now, const char* tz, const char* tzdir) {
+int32_t local_offset(int64_t now, const char* tz) {
   const char* name = tz == nullptr ? "/etc/localtime" : tz;
   if (*name == ':') ++name;
   if (*name == '\0') return 0;
@@ -363,6 +356,7 @@ int32_t local_offset(int64_t now, const char* tz, const char* tzdir) {
     if (std::strlen(name) >= sizeof path) return 0;
     std::strcpy(path, name);
   } else {
+    const char* tzdir = std::getenv("TZDIR");
     const char* folder = tzdir != nullptr && *tzdir != '\0' ? tzdir : "/usr/share/zoneinfo";
     const size_t folder_length = std::strlen(folder), name_length = std::strlen(name);
     if (folder_length + 1 + name_length >= sizeof path) return 0;

@@ -9,8 +9,9 @@
 // where it cannot be read), so that every build of the program chooses alike.
 
 // The offset at now for the TZ value tz (nullptr where TZ is unset), reading the zone
-// file it names, or /etc/localtime, under tzdir (nullptr: /usr/share/zoneinfo).
-int32_t local_offset(int64_t now, const char* tz, const char* tzdir);
+// file it names (a relative name under TZDIR, or /usr/share/zoneinfo), or
+// /etc/localtime.
+int32_t local_offset(int64_t now, const char* tz);
 
 // The offset at now that the zone file's bytes give, leap seconds taken off; false when
 // they are no zone file, which then counts as none.

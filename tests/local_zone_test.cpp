@@ -82,11 +82,11 @@ TEST(LocalZone, TzValuesAsGlibcReadsThem) {
     const bool ruleless = value == "XXX-5YYY" || value == "XXX5YYY" || value == "XXX5YYY,";
     for (int64_t t : when) {
       if (ruleless && t < 1199145600) continue;
-      ASSERT_EQ(time_of_day(t, local_offset(t, tz, nullptr)), glibc_time_of_day(tz, t)) << "TZ=" << tz << " at " << t;
+      ASSERT_EQ(time_of_day(t, local_offset(t, tz)), glibc_time_of_day(tz, t)) << "TZ=" << tz << " at " << t;
     }
   }
   const int64_t now = 1766250000;
-  EXPECT_EQ(time_of_day(now, local_offset(now, nullptr, nullptr)), glibc_time_of_day(nullptr, now));
+  EXPECT_EQ(time_of_day(now, local_offset(now, nullptr)), glibc_time_of_day(nullptr, now));
 }
 
 // Damaged zone files: a header of nonsense counts, and every cut of a real file.
@@ -99,7 +99,7 @@ TEST(LocalZone, DamagedZoneFiles) {
   for (size_t k = 0; k < files.size(); ++k) {
     const std::string path = dir.write("zone" + std::to_string(k), files[k]);
     for (int64_t t : {int64_t{1766250000}, int64_t{1784000000}}) {
-      EXPECT_EQ(time_of_day(t, local_offset(t, path.c_str(), nullptr)), glibc_time_of_day(path.c_str(), t))
+      EXPECT_EQ(time_of_day(t, local_offset(t, path.c_str())), glibc_time_of_day(path.c_str(), t))
           << "file " << k << " of " << files[k].size() << " bytes";
     }
   }
