@@ -105,8 +105,9 @@ constexpr char kStatusHelp[] =
     "  0  success; for check, the library is sound\n"
     "  1  build refused its input, check found damage, dump left damaged entries out,\n"
     "     show and find found nothing, or recover cannot mend a pair safely\n"
-    "  2  a usage error, a file that cannot be read or written, or for find, a\n"
-    "     damaged entry (each is named)\n";
+    "  2  a usage error, a file that cannot be read or written, a folder whose\n"
+    "     lock check waited for in vain, a journal that is not this pair's own,\n"
+    "     or for find, a damaged entry (each is named)\n";
 
 static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 8, "the help names these limits");
 
