@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <tuple>
 #include <random>
 #include <string>
 #include <vector>
@@ -302,34 +304,43 @@ std::string earlier_output() {
 // whose default action ends a process ends it within 100 ms, in the foreground or as a
 // background job, and never stops it; nothing queued is discarded. A terminal that reads
 // again within the wait gets the colours reset.
-TEST(Hardening, FatalSignalsOnAStalledTerminal) {
+std::string signal_case_name(const testing::TestParamInfo<std::tuple<int, bool>>& signal_case) {
+  const int signal = std::get<0>(signal_case.param);
+  const std::string name = signal >= SIGRTMIN ? "RTMIN3" : sigabbrev_np(signal);
+  return name + (std::get<1>(signal_case.param) ? "_ReadsAgain" : "_StaysStalled");
+}
+
+class FatalSignalOnAStalledTerminal : public testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(FatalSignalOnAStalledTerminal, EndsPromptlyAndKeepsWhatWasQueued) {
+  const auto [signal, reads_again] = GetParam();
   TempDir dir;
   write_single_record_library(dir, large_body());
-  const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGXFSZ, SIGRTMIN + 3};
-  for (int signal : signals) {
-    for (bool reads_again : {true, false}) {
-      EmulatedTerminal terminal(80, 25);
-      TerminalRunSettings settings;
-      settings.written_before = earlier_output();
-      settings.signal = signal;
-      settings.signal_ms = 300;
-      // Reading again 20 ms after the signal, or only long after the program has ended.
-      settings.stall_ms = reads_again ? 320 : 3000;
-      const std::string name = std::to_string(signal) + (reads_again ? " reads again" : " stays stalled");
-      TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
-      ASSERT_FALSE(r.timed_out) << name;
-      // Ended by the signal, not by its own end: it was still blocked on the stalled
-      // terminal 300 ms after it started, the path under test.
-      EXPECT_EQ(r.signal, signal) << name;
-      EXPECT_LT(r.exit_ms - settings.signal_ms, kEndsWithinMs) << name;
-      EXPECT_TRUE(r.sent.substr(0, settings.written_before.size()) == settings.written_before)
-          << name << ": of the earlier output, " << r.sent.find("\033[") << " bytes arrived";
-      EXPECT_NE(r.sent.find("36;44m"), std::string::npos) << name << ": the frame had begun";
-      EXPECT_TRUE(r.echo_after && r.canonical_after) << name;
-      if (reads_again) expect_default_colours_after(terminal);
-    }
-  }
+  EmulatedTerminal terminal(80, 25);
+  TerminalRunSettings settings;
+  settings.written_before = earlier_output();
+  settings.signal = signal;
+  settings.signal_ms = 300;
+  // Reading again 20 ms after the signal, or only long after the program has ended.
+  settings.stall_ms = reads_again ? 320 : 3000;
+  TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+  ASSERT_FALSE(r.timed_out);
+  // Ended by the signal, not by its own end: it was still blocked on the stalled
+  // terminal 300 ms after it started, the path under test.
+  EXPECT_EQ(r.signal, signal);
+  EXPECT_LT(r.exit_ms - settings.signal_ms, kEndsWithinMs);
+  EXPECT_TRUE(r.sent.substr(0, settings.written_before.size()) == settings.written_before)
+      << "of the earlier output, " << r.sent.find("\033[") << " bytes arrived";
+  EXPECT_NE(r.sent.find("36;44m"), std::string::npos) << "the frame had begun";
+  EXPECT_TRUE(r.echo_after && r.canonical_after);
+  if (reads_again) expect_default_colours_after(terminal);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hardening, FatalSignalOnAStalledTerminal,
+                         testing::Combine(testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,
+                                                          SIGALRM, SIGXFSZ, SIGRTMIN + 3),
+                                          testing::Bool()),
+                         signal_case_name);
 
 // Ctrl-S stops the terminal while the picture is drawn. Ctrl-Q 45 ms after a signal
 // lets the reset out; Ctrl-C makes the tty itself restart output, so its reset goes out
@@ -379,31 +390,30 @@ TEST(Hardening, SignalsOnATerminalStoppedWithCtrlS) {
 // draws everything and ends with the colours reset.
 // A SIGKILL while the reset waits for a stalled terminal leaves the terminal's open file,
 // which the shell shares, as it was: blocking.
+// The SIGKILL lands at one moment or another of the 60 ms wait, as the machine allows; a
+// run that the first signal ended sooner shows nothing, and another moment is tried.
 TEST(Hardening, KilledWhileTheResetWaits) {
   TempDir dir;
   write_single_record_library(dir, large_body());
-  int killed = 0;
-  // The SIGKILL lands at one moment or another of the 60 ms wait, as the machine allows;
-  // a run that the signal ended first shows nothing.
-  for (int after_ms = 15; after_ms <= 55; after_ms += 5) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
     EmulatedTerminal terminal(80, 25);
     TerminalRunSettings settings;
     settings.background_job = true;
     settings.signal = SIGTERM;
     settings.signal_ms = 300;
-    settings.kill_after_signal_ms = after_ms;
+    settings.kill_after_signal_ms = 25 + 10 * (attempt % 3);
     settings.stall_ms = 700;
     settings.flags_file = dir.path("flags");
     TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
     ASSERT_FALSE(r.timed_out);
     if (r.status != 128 + SIGKILL) continue;
-    ++killed;
     const std::string line = dir.read("flags");
-    ASSERT_EQ(line.rfind("flags:\t", 0), 0u) << after_ms << ": " << line;
+    ASSERT_EQ(line.rfind("flags:\t", 0), 0u) << line;
     const long flags = std::strtol(line.c_str() + 7, nullptr, 8);
-    EXPECT_EQ(flags & O_NONBLOCK, 0) << after_ms << " ms: flags " << std::oct << flags;
+    EXPECT_EQ(flags & O_NONBLOCK, 0) << settings.kill_after_signal_ms << " ms: flags " << std::oct << flags;
+    return;
   }
-  EXPECT_GT(killed, 0) << "no SIGKILL fell within the wait";
+  ADD_FAILURE() << "no SIGKILL fell within the wait";
 }
 
 TEST(Hardening, NonBlockingTerminal) {

@@ -361,14 +361,17 @@ const std::string kFranklin =
 // picture alike: rules across the width, every band row blue, rows folded at their
 // spaces so that every word that fits a row stays whole, the credit whole, folded at its
 // spaces, and nothing drawn past the band.
-TEST(QuotePicture, EveryNarrowWidth) {
+// One column is drawn on the memory grid below: libvterm keeps a wrap pending after a
+// carriage return that cannot move the cursor, so it shows every other row empty.
+class EveryNarrowWidth : public testing::TestWithParam<int> {};
+
+TEST_P(EveryNarrowWidth, FoldsAtSpacesInColourAndPlain) {
   TempDir dir;
   write_single_record_library(dir, kFranklin);
   const std::vector<std::string> body_words = words_of(kFranklin), credit_words = words_of(std::string(kCredit));
+  const int width = GetParam();
   for (bool plain : {false, true}) {
-    // One column is drawn on the memory grid below: libvterm keeps a wrap pending after a
-    // carriage return that cannot move the cursor, so it shows every other row empty.
-    for (int width = 2; width < 80; ++width) {
+    {
       SCOPED_TRACE((plain ? "plain, width " : "colour, width ") + std::to_string(width));
       // Tall enough for a column of one glyph a row.
       constexpr int kRows = 250;
@@ -407,6 +410,8 @@ TEST(QuotePicture, EveryNarrowWidth) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(QuotePicture, EveryNarrowWidth, testing::Range(2, 80));
 
 TEST(QuotePicture, OneColumn) {
   TempDir dir;

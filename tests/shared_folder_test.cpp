@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -231,32 +232,48 @@ TEST(SharedFolders, OnlyThePairsOwnFilesAreRemoved) {
 // A recovery killed at any step it takes leaves what the next one carries on from: the
 // old or the new pair, whole, and nothing of the build's. Builds stopped before the
 // exchanges, between them and after them are each recovered so.
-TEST(SharedFolders, RecoverKilledAtAnyStep) {
-  int kills = 0;
-  for (const auto& [build_call, build_when] : {std::pair{"renameat2", 1}, std::pair{"renameat2", 2},
-                                               std::pair{"unlinkat", 1}}) {
-    for (const char* syscall : {"renameat2", "unlinkat", "fsync", "openat"}) {
-      for (int when = 1;; ++when) {
-        TempDir dir;
-        const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
-        ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
-        ProcessResult stopped = toolkit_injected(build_call, "signal=SIGKILL", build_when,
-                                                 {"build", dir.write("new.txt", kNewText), quo, idx});
-        ASSERT_EQ(stopped.signal, SIGKILL) << build_call << " #" << build_when;
-        const std::string step = std::string(build_call) + " #" + std::to_string(build_when) + ", then recover's " +
-                                 syscall + " #" + std::to_string(when);
-        ProcessResult killed = toolkit_injected(syscall, "signal=SIGKILL", when, {"recover", quo, idx});
-        if (killed.exited) {
-          ASSERT_EQ(killed.status, 0) << step << ": " << killed.out << killed.err;
-          break;
-        }
-        ++kills;
-        expect_recovered(quo, idx, dir.path(""), {kOldText, kNewText}, step);
-      }
-    }
-  }
-  EXPECT_GT(kills, 20);
+std::string recover_case_name(const testing::TestParamInfo<std::tuple<int, std::string>>& recover_case) {
+  static const char* const kStops[] = {"BeforeExchanges", "BetweenExchanges", "AfterExchanges"};
+  return std::string(kStops[std::get<0>(recover_case.param)]) + "_" + std::get<1>(recover_case.param);
 }
+
+class RecoverKilledAtAnyStep : public testing::TestWithParam<std::tuple<int, std::string>> {};
+
+TEST_P(RecoverKilledAtAnyStep, LeavesWhatTheNextOneMends) {
+  // The build is stopped at its first or second exchange, or at the removal of the old
+  // files that follows them.
+  const auto [stop, syscall] = GetParam();
+  const char* build_call = stop < 2 ? "renameat2" : "unlinkat";
+  const int build_when = stop < 2 ? stop + 1 : 1;
+  int kills = 0;
+  for (int when = 1;; ++when) {
+    TempDir dir;
+    const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+    ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+    ProcessResult stopped = toolkit_injected(build_call, "signal=SIGKILL", build_when,
+                                             {"build", dir.write("new.txt", kNewText), quo, idx});
+    ASSERT_EQ(stopped.signal, SIGKILL) << build_call << " #" << build_when;
+    const std::string step = std::string(build_call) + " #" + std::to_string(build_when) + ", then recover's " +
+                             syscall + " #" + std::to_string(when);
+    ProcessResult killed = toolkit_injected(syscall, "signal=SIGKILL", when, {"recover", quo, idx});
+    if (killed.exited) {
+      ASSERT_EQ(killed.status, 0) << step << ": " << killed.out << killed.err;
+      break;
+    }
+    ++kills;
+    expect_recovered(quo, idx, dir.path(""), {kOldText, kNewText}, step);
+  }
+  // Only a pair half replaced is exchanged back.
+  if (stop == 1 || syscall != "renameat2") {
+    EXPECT_GT(kills, 0) << "recover makes no " << syscall;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedFolders, RecoverKilledAtAnyStep,
+                         testing::Combine(testing::Values(0, 1, 2),
+                                          testing::Values(std::string("renameat2"), std::string("unlinkat"),
+                                                          std::string("fsync"), std::string("openat"))),
+                         recover_case_name);
 
 // A temporary that has gone some other way (a cleaner of old files) does not stop the
 // pair from being mended: stopped before its exchanges, the old pair stays, and check

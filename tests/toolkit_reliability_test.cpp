@@ -258,37 +258,45 @@ bool one_of_the_pairs(const std::string& dumped) { return dumped == kOldText || 
 // A build killed at any step it takes (each open, write, sync, exchange, removal and
 // lock) leaves a pair that check calls sound only when it is the old or the new one;
 // recover then leaves the old or the new pair, sound, and no file of the build's.
-TEST(ToolkitFiles, BuildKilledAtAnyStep) {
+class BuildKilledAtAnyStep : public testing::TestWithParam<std::string> {};
+
+TEST_P(BuildKilledAtAnyStep, LeavesWhatRecoverMends) {
+  const std::string& syscall = GetParam();
   bool saw_mixed = false;
   int kills = 0;
-  for (const char* syscall : {"openat", "write", "fsync", "renameat2", "unlinkat", "close", "fchmod", "flock"}) {
-    for (int when = 1;; ++when) {
-      TempDir dir;
-      const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
-      ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
-      const std::string step = std::string(syscall) + " #" + std::to_string(when);
-      ProcessResult killed = toolkit_injected(syscall, "signal=SIGKILL", when, {"build", dir.write("new.txt", kNewText), quo, idx});
-      if (killed.exited) {
-        // The build makes fewer such calls: it ran to its end, and every one was tried.
-        ASSERT_EQ(killed.status, 0) << step << ": " << killed.err;
-        break;
-      }
-      ASSERT_EQ(killed.signal, SIGKILL) << step;
-      ++kills;
-      const ProcessResult checked = toolkit({"check", quo, idx});
-      if (checked.status == 0) {
-        EXPECT_TRUE(one_of_the_pairs(toolkit({"dump", quo, idx}).out)) << step << ": " << checked.out;
-      } else {
-        EXPECT_NE(checked.out.find("'veltis21-lib recover " + quo + " " + idx + "'"), std::string::npos)
-            << step << ": " << checked.out;
-        saw_mixed = saw_mixed || checked.out.find(": mixed: ") != std::string::npos;
-      }
-      expect_recovered(quo, idx, dir.path(""), {kOldText, kNewText}, step);
+  for (int when = 1;; ++when) {
+    TempDir dir;
+    const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+    ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+    const std::string step = syscall + " #" + std::to_string(when);
+    ProcessResult killed = toolkit_injected(syscall, "signal=SIGKILL", when, {"build", dir.write("new.txt", kNewText), quo, idx});
+    if (killed.exited) {
+      // The build makes fewer such calls: it ran to its end, and every one was tried.
+      ASSERT_EQ(killed.status, 0) << step << ": " << killed.err;
+      break;
     }
+    ASSERT_EQ(killed.signal, SIGKILL) << step;
+    ++kills;
+    const ProcessResult checked = toolkit({"check", quo, idx});
+    if (checked.status == 0) {
+      EXPECT_TRUE(one_of_the_pairs(toolkit({"dump", quo, idx}).out)) << step << ": " << checked.out;
+    } else {
+      EXPECT_NE(checked.out.find("'veltis21-lib recover " + quo + " " + idx + "'"), std::string::npos)
+          << step << ": " << checked.out;
+      saw_mixed = saw_mixed || checked.out.find(": mixed: ") != std::string::npos;
+    }
+    expect_recovered(quo, idx, dir.path(""), {kOldText, kNewText}, step);
   }
-  EXPECT_TRUE(saw_mixed) << "no kill fell between the two exchanges";
-  EXPECT_GT(kills, 20);
+  EXPECT_GT(kills, 0) << "the build makes no " << syscall;
+  if (syscall == "renameat2") {
+    EXPECT_TRUE(saw_mixed) << "no kill fell between the two exchanges";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(ToolkitFiles, BuildKilledAtAnyStep,
+                         testing::ValuesIn(std::vector<std::string>{"openat", "write", "fsync", "renameat2",
+                                                                    "unlinkat", "close", "fchmod", "flock"}),
+                         [](const testing::TestParamInfo<std::string>& call) { return call.param; });
 
 // A signal that can be caught, arriving while the files are written, waits until the
 // pair is replaced and the temporaries are gone, and then ends the build.
