@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "layout/band.h"
 #include "base/string_slice.h"
 #include "screen/plain_text_display.h"
 #include "screen/quote_layout.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr ScreenSize kFallbackSize{80, 25};
+constexpr ScreenSize kFallbackSize{kBandColumns, 25};
 
 // The terminal's size, or nothing when fd is no terminal: one ioctl answers both.
 std::optional<ScreenSize> terminal_size(int fd) {

@@ -26,7 +26,7 @@ struct LibraryEntry {
 LibraryDamage index_size_damage(int64_t index_size);
 
 // A library's two files, open, each with its size and kind learned once, read through
-// a buffer the caller gives (a few KiB for one entry, a megabyte for a walk).
+// a buffer the caller gives (a few KiB for one entry, 64 KiB for a walk).
 class QuoteLibrary {
  public:
   QuoteLibrary(const LibraryFile& quote, const LibraryFile& index, std::span<uint8_t> buffer)

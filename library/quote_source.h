@@ -16,7 +16,7 @@ struct HeaderRead {
 
 // The quote file, read with pread(2) through one buffer that the caller gives: a
 // record's header, then its body from the same buffer, refilled from where it ends. The
-// first read takes the header and the body's start together; a buffer of a megabyte
+// first read takes the header and the body's start together; a buffer of 64 KiB
 // holds many records, so a walk over a library makes few system calls.
 class QuoteSource {
  public:

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/code_page_437.h"
+#include "layout/band.h"
 #include "screen/display.h"
 #include "screen/output_buffer.h"
 
@@ -21,7 +22,7 @@
 // allocator.
 class PlainTextDisplay final : public Display {
  public:
-  static constexpr int kMaxColumns = 80;
+  static constexpr int kMaxColumns = kBandColumns;
   // More rows than any drawing reaches (a body holds at most 32,767 line feeds), so
   // that the window never scrolls.
   static constexpr int kRows = 1 << 16;

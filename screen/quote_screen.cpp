@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "screen/quote_layout.h"
-#include "screen/screen_bytes.h"
+#include "layout/column_step.h"
 
 namespace {
 

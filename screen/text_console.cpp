@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "base/string_slice.h"
-#include "screen/screen_bytes.h"
+#include "layout/column_step.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "base/code_page_437.h"
 #include "base/utf8.h"
-#include "screen/screen_bytes.h"
+#include "layout/column_step.h"
 #include "tools/text_conversion.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "layout/band.h"
 #include "library/library_format.h"
 #include "tools/library_build.h"
 
@@ -29,8 +30,10 @@ std::string describe(const BuildProblem& p) {
       return "control character " + code_point_name(p.character) +
              " has no place in a quotation (write the glyph it should show)";
     case ProblemKind::too_wide:
-      return p.first_row ? "line is wider than the band (79 columns on a quotation's first line)"
-                           : "line is wider than the band (80 columns on a quotation's later lines)";
+      return p.first_row ? "line is wider than the band (" + std::to_string(kFirstRowColumns) +
+                               " columns on a quotation's first line)"
+                         : "line is wider than the band (" + std::to_string(kBandColumns) +
+                               " columns on a quotation's later lines)";
     case ProblemKind::folds_to_separator: return "folding would leave a line that holds only %";
     case ProblemKind::too_long:
       return "quotation of " + std::to_string(p.length) + " bytes is longer than 32767 bytes";

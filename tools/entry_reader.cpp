@@ -38,7 +38,7 @@ bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE
                  error == EINVAL ? "not a regular file" : std::strerror(error));
     return false;
   }
-  // As large as the quote file, up to a megabyte.
+  // As large as the quote file, up to 64 KiB.
   buffer_.resize(static_cast<size_t>(std::clamp<int64_t>(quote_.size, 4096, kBufferBytes)));
   library_ = std::make_unique<QuoteLibrary>(quote_, index_, buffer_);
   index_bytes_.resize(static_cast<size_t>(library_->usable_entries()) * kIndexEntryBytes);

@@ -11,7 +11,7 @@
 #include "library/quote_library.h"
 
 // A library opened for the toolkit's commands: both files open (regular files only),
-// the index read at once and the quote file through a buffer of a megabyte, so that a
+// the index read at once and the quote file through a buffer of 64 KiB, so that a
 // walk over every entry takes a few system calls.
 class OpenLibrary {
  public:

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "library/library_format.h"
-#include "screen/quote_layout.h"
-#include "screen/screen_bytes.h"
-#include "tools/band_width.h"
+#include "layout/band.h"
+#include "layout/column_step.h"
+#include "layout/line_measure.h"
 #include "tools/header_numbering.h"
 #include "tools/line_folding.h"
 #include "tools/text_conversion.h"
@@ -20,8 +20,6 @@
 #include "base/utf8.h"
 
 namespace {
-
-constexpr int kTabStop = 8;
 
 ProblemKind problem_for(CharacterFate fate) {
   switch (fate) {
@@ -31,18 +29,6 @@ ProblemKind problem_for(CharacterFate fate) {
     case CharacterFate::stored: break;
   }
   return ProblemKind::invalid_utf8;
-}
-
-// Where the next character of a line is shown, with tab stops every 8 columns, as an
-// editor or expand(1) lays the text out.
-int text_column_after(int column, uint8_t byte) {
-  switch (byte) {
-    case kTab: return (column - 1) / kTabStop * kTabStop + kTabStop + 1;
-    case kBackspace: return std::max(1, column - 1);
-    case kCarriageReturn: return 1;
-    case kBell: return column;
-    default: return column + 1;
-  }
 }
 
 // One quotation being converted: its body so far and what was found wrong with it.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "library/library_format.h"
-#include "screen/quote_layout.h"
-#include "tools/band_width.h"
+#include "layout/band.h"
+#include "layout/line_measure.h"
 #include "tools/entry_reader.h"
 #include "tools/quoted_name.h"
 #include "tools/folder_lock.h"

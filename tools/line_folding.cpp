@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "screen/quote_layout.h"
-#include "screen/screen_bytes.h"
+#include "layout/band.h"
+#include "layout/column_step.h"
 
 Fold fold_line(std::string_view row, bool first_row, bool break_words, std::string& body, int& rows) {
   if (row.find_first_of("\b\r") != std::string_view::npos) return Fold::impossible;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "tools/quoted_name.h"
+#include "layout/band.h"
 #include "library/library_format.h"
 #include "tools/command_line.h"
 #include "tools/library_build.h"
@@ -109,7 +110,9 @@ constexpr char kStatusHelp[] =
     "     lock check waited for in vain, a journal that is not this pair's own,\n"
     "     or for find, a damaged entry (each is named)\n";
 
-static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 8, "the help names these limits");
+static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 8 && kBandColumns == 80 &&
+                  kFirstRowColumns == 79 && kTextTabStop == 8,
+              "the help names these limits");
 
 // Standard output that could not be written (a full disk, a closed descriptor) is a
 // failure, whatever the command did.

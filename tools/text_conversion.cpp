@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/code_page_437.h"
-#include "screen/screen_bytes.h"
+#include "layout/column_step.h"
 
 namespace {
 

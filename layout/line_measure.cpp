@@ -1,11 +1,11 @@
-#include "tools/band_width.h"
+#include "layout/line_measure.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "screen/quote_layout.h"
-#include "screen/screen_bytes.h"
+#include "layout/band.h"
+#include "layout/column_step.h"
 
 // The cursor's column less one is how far the line has reached. Runs of bytes that
 // move the cursor one on are measured whole.

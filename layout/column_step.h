@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "screen/quote_layout.h"
+#include "layout/band.h"
 
 // The bytes of a body that act on the screen instead of showing their glyph.
 inline constexpr uint8_t kBell = 7;
@@ -34,4 +34,11 @@ constexpr int band_column_after(int column, uint8_t byte) {
     case kCarriageReturn: return 1;
     default: return column + 1;
   }
+}
+
+// The same in a text as it was written, as an editor or expand(1) lays it out: a tab
+// reaches the next stop of every 8 columns. Columns count from 1.
+constexpr int text_column_after(int column, uint8_t byte) {
+  if (byte == kTab) return (column - 1) / kTextTabStop * kTextTabStop + kTextTabStop + 1;
+  return band_column_after(column, byte);
 }
