@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "fuzz/memory_file.h"
-#include "tools/library_build.h"
-#include "tools/library_check.h"
-#include "tools/library_dump.h"
-#include "tools/library_show.h"
-#include "tools/library_writer.h"
+#include "tools/build/library_build.h"
+#include "tools/readers/library_check.h"
+#include "tools/readers/library_dump.h"
+#include "tools/readers/library_show.h"
+#include "tools/files/library_writer.h"
 
 namespace {
 

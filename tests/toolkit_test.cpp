@@ -13,9 +13,9 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
-#include "tools/body_search.h"
-#include "tools/header_numbering.h"
-#include "tools/text_conversion.h"
+#include "tools/readers/body_search.h"
+#include "tools/build/header_numbering.h"
+#include "tools/readers/text_conversion.h"
 
 namespace {
 

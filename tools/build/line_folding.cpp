@@ -1,4 +1,4 @@
-#include "tools/line_folding.h"
+#include "tools/build/line_folding.h"
 
 #include <algorithm>
 

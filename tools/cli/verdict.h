@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdio>
-
 // How a command of the toolkit ended; its value is the exit status.
 enum class Verdict {
   success = 0,  // for check, the library is sound
@@ -11,5 +9,3 @@ enum class Verdict {
                 // entry that find met
 };
 
-// One line on to, after the program's name: "veltis21-lib: " and the formatted text.
-[[gnu::format(printf, 2, 3)]] void say(std::FILE* to, const char* format, ...);

@@ -1,11 +1,12 @@
-#include "tools/quoted_name.h"
-#include "tools/library_dump.h"
+#include "tools/files/quoted_name.h"
+#include "tools/cli/say.h"
+#include "tools/readers/library_dump.h"
 
 #include <string>
 
-#include "tools/entry_reader.h"
-#include "tools/library_show.h"
-#include "tools/text_conversion.h"
+#include "tools/readers/open_library.h"
+#include "tools/readers/library_show.h"
+#include "tools/readers/text_conversion.h"
 
 Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
   OpenLibrary files;

@@ -1,4 +1,4 @@
-#include "tools/body_store.h"
+#include "tools/build/body_store.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tools/replacement_journal.h"
+#include "tools/files/replacement_journal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "base/owned_fd.h"
-#include "tools/quoted_name.h"
+#include "tools/files/quoted_name.h"
 #include "base/write_all.h"
-#include "tools/file_paths.h"
+#include "tools/files/file_paths.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/library_build.h"
-#include "tools/verdict.h"
+#include "tools/build/library_build.h"
+#include "tools/cli/verdict.h"
 
 struct InputText {
   std::string name;  // as given, or a folder's file as folder/name; "-" is standard input

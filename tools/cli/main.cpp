@@ -14,19 +14,20 @@
 
 #include <unistd.h>
 
-#include "tools/quoted_name.h"
+#include "tools/cli/say.h"
+#include "tools/files/quoted_name.h"
 #include "layout/band.h"
 #include "library/library_format.h"
-#include "tools/command_line.h"
-#include "tools/library_build.h"
-#include "tools/library_check.h"
-#include "tools/library_dump.h"
-#include "tools/library_show.h"
-#include "tools/library_writer.h"
-#include "tools/output_paths.h"
-#include "tools/text_conversion.h"
-#include "tools/text_input.h"
-#include "tools/verdict.h"
+#include "tools/cli/command_line.h"
+#include "tools/build/library_build.h"
+#include "tools/readers/library_check.h"
+#include "tools/readers/library_dump.h"
+#include "tools/readers/library_show.h"
+#include "tools/files/library_writer.h"
+#include "tools/files/output_paths.h"
+#include "tools/readers/text_conversion.h"
+#include "tools/build/text_input.h"
+#include "tools/cli/verdict.h"
 
 namespace {
 

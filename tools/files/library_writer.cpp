@@ -1,4 +1,4 @@
-#include "tools/library_writer.h"
+#include "tools/files/library_writer.h"
 
 #include <algorithm>
 #include <optional>
@@ -17,10 +17,10 @@
 #include "library/quote_header.h"
 #include "base/write_all.h"
 #include "base/owned_fd.h"
-#include "tools/quoted_name.h"
-#include "tools/file_paths.h"
-#include "tools/folder_lock.h"
-#include "tools/replacement_journal.h"
+#include "tools/files/quoted_name.h"
+#include "tools/files/file_paths.h"
+#include "tools/files/folder_lock.h"
+#include "tools/files/replacement_journal.h"
 
 namespace {
 

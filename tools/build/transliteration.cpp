@@ -1,4 +1,4 @@
-#include "tools/transliteration.h"
+#include "tools/build/transliteration.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
-#include "tools/output_paths.h"
+#include "tools/files/output_paths.h"
 
 #include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/file_paths.h"
-#include "tools/quoted_name.h"
+#include "tools/files/file_paths.h"
+#include "tools/files/quoted_name.h"
 
 namespace {
 

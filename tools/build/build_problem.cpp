@@ -4,7 +4,7 @@
 
 #include "layout/band.h"
 #include "library/library_format.h"
-#include "tools/library_build.h"
+#include "tools/build/library_build.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/quoted_name.h"
+#include "tools/files/quoted_name.h"
 
 #include "base/utf8.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/verdict.h"
+#include "tools/cli/verdict.h"
 
 // A body's text form: UTF-8, with its line feeds.
 std::string body_text(std::string_view body);

@@ -1,4 +1,4 @@
-#include "tools/text_input.h"
+#include "tools/build/text_input.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "library/library_format.h"
-#include "tools/file_paths.h"
-#include "tools/quoted_name.h"
+#include "tools/files/file_paths.h"
+#include "tools/files/quoted_name.h"
 
 std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : quoted_name(name); }
 

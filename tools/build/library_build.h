@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/body_store.h"
+#include "tools/build/body_store.h"
 
 // A character that --replace gave another form, where it was found.
 struct Replacement {

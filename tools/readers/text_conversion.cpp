@@ -1,4 +1,4 @@
-#include "tools/text_conversion.h"
+#include "tools/readers/text_conversion.h"
 
 #include <algorithm>
 #include <array>

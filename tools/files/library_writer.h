@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/library_build.h"
-#include "tools/replacement_journal.h"
+#include "tools/build/library_build.h"
+#include "tools/files/replacement_journal.h"
 
 // Both files of a library: records laid end to end in number order, each a scrambled
 // header ("number length" padded to 8 bytes, then a line feed) and body; the index holds

@@ -1,4 +1,4 @@
-#include "tools/folder_lock.h"
+#include "tools/files/folder_lock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include "tools/quoted_name.h"
-#include "tools/verdict.h"
+#include "tools/cli/say.h"
+#include "tools/files/quoted_name.h"
 
 namespace {
 

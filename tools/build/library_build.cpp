@@ -1,4 +1,4 @@
-#include "tools/library_build.h"
+#include "tools/build/library_build.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +13,10 @@
 #include "layout/band.h"
 #include "layout/column_step.h"
 #include "layout/line_measure.h"
-#include "tools/header_numbering.h"
-#include "tools/line_folding.h"
-#include "tools/text_conversion.h"
-#include "tools/transliteration.h"
+#include "tools/build/header_numbering.h"
+#include "tools/build/line_folding.h"
+#include "tools/readers/text_conversion.h"
+#include "tools/build/transliteration.h"
 #include "base/utf8.h"
 
 namespace {

@@ -1,5 +1,6 @@
-#include "tools/quoted_name.h"
-#include "tools/entry_reader.h"
+#include "tools/files/quoted_name.h"
+#include "tools/cli/say.h"
+#include "tools/readers/open_library.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +9,7 @@
 #include <unistd.h>
 
 #include "library/library_format.h"
-#include "tools/verdict.h"
+#include "tools/cli/verdict.h"
 
 namespace {
 

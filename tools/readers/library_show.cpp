@@ -1,11 +1,12 @@
-#include "tools/quoted_name.h"
-#include "tools/library_show.h"
+#include "tools/files/quoted_name.h"
+#include "tools/cli/say.h"
+#include "tools/readers/library_show.h"
 
 #include <algorithm>
 
-#include "tools/body_search.h"
-#include "tools/entry_reader.h"
-#include "tools/text_conversion.h"
+#include "tools/readers/body_search.h"
+#include "tools/readers/open_library.h"
+#include "tools/readers/text_conversion.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/file_paths.h"
+#include "tools/files/file_paths.h"
 
 #include <cerrno>
 #include <climits>

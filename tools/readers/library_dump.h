@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tools/verdict.h"
+#include "tools/cli/verdict.h"
 
 // Writes the quotations to out in the text form, UTF-8, in index order, each followed
 // by a line that holds only "%". Damaged entries are named on errors and left out.

@@ -1,4 +1,4 @@
-#include "tools/body_search.h"
+#include "tools/readers/body_search.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "base/code_page_437.h"
 #include "base/utf8.h"
 #include "layout/column_step.h"
-#include "tools/text_conversion.h"
+#include "tools/readers/text_conversion.h"
 
 namespace {
 

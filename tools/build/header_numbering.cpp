@@ -1,4 +1,4 @@
-#include "tools/header_numbering.h"
+#include "tools/build/header_numbering.h"
 
 #include <algorithm>
 #include <array>

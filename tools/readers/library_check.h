@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tools/verdict.h"
+#include "tools/cli/verdict.h"
 
 // Follows every index entry and reports on out, one line each, every damage the readers
 // find and, as warnings, body lines wider than the band; then a summary line. A file

@@ -1,4 +1,4 @@
-#include "tools/library_check.h"
+#include "tools/readers/library_check.h"
 
 #include <string>
 #include <string_view>
@@ -10,11 +10,12 @@
 #include "library/library_format.h"
 #include "layout/band.h"
 #include "layout/line_measure.h"
-#include "tools/entry_reader.h"
-#include "tools/quoted_name.h"
-#include "tools/folder_lock.h"
-#include "tools/replacement_journal.h"
-#include "tools/verdict.h"
+#include "tools/cli/say.h"
+#include "tools/readers/open_library.h"
+#include "tools/files/quoted_name.h"
+#include "tools/files/folder_lock.h"
+#include "tools/files/replacement_journal.h"
+#include "tools/cli/verdict.h"
 
 namespace {
 
