@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_lanes.h"
 #include "layout/band.h"
 #include "layout/column_step.h"
 
@@ -16,10 +17,9 @@ LineReach measure_line(std::string_view line, bool first_row) {
   for (size_t i = 0; i < line.size();) {
     size_t run = i;
     // 8 bytes at a time: whether any of them is below 0x20.
-    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
     for (uint64_t w; run + 8 <= line.size(); run += 8) {
       std::memcpy(&w, line.data() + run, 8);
-      if (((w - 0x20 * kOnes) & ~w & kHighs) != 0) break;
+      if (lanes_below(w, 0x20) != 0) break;
     }
     while (run < line.size() && static_cast<uint8_t>(line[run]) >= 0x20) ++run;
     if (run > i) {

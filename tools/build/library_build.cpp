@@ -17,6 +17,7 @@
 #include "tools/build/line_folding.h"
 #include "tools/readers/text_conversion.h"
 #include "tools/build/transliteration.h"
+#include "base/byte_lanes.h"
 #include "base/utf8.h"
 
 namespace {
@@ -112,34 +113,14 @@ class QuotationConverter::Converter {
 
 namespace {
 
-// Byte-wise arithmetic on 8 bytes at a time.
-constexpr uint64_t kOnes = 0x0101010101010101, kLows = 0x7F7F7F7F7F7F7F7F, kHighs = 0x8080808080808080;
-
-// Whether all 8 bytes of w are printable ASCII, 0x20 to 0x7E.
-bool all_printable(uint64_t w) {
-  const uint64_t below_space = (w - 0x20 * kOnes) & ~w & kHighs;
-  const uint64_t t = w ^ (0x7F * kOnes);
-  const uint64_t is_delete = (t - kOnes) & ~t & kHighs;
-  return ((w & kHighs) | below_space | is_delete) == 0;
-}
-
 size_t printable_run(std::string_view line, size_t at) {
   size_t end = at;
   for (uint64_t w; end + 8 <= line.size(); end += 8) {
     std::memcpy(&w, line.data() + end, 8);
-    if (!all_printable(w)) break;
+    if (lanes_not_printable(w) != 0) break;
   }
   while (end < line.size() && static_cast<uint8_t>(line[end]) - 0x20u < 0x5Fu) ++end;
   return end;
-}
-
-// The high bit of each byte of w that is not printable ASCII (0x20 to 0x7E), and no
-// other bit: each byte is worked on its own low 7 bits, so no carry crosses bytes.
-uint64_t not_printable(uint64_t w) {
-  const uint64_t low = w & kLows;
-  const uint64_t below_space = ~(low + 0x60 * kOnes);  // high bit clear where low >= 0x20
-  const uint64_t is_delete = low + kOnes;               // high bit set where low == 0x7F
-  return (w | below_space | is_delete) & kHighs;
 }
 
 // A width not worked out yet.
@@ -164,7 +145,7 @@ constexpr int64_t kUnknownWidth = -2;
   };
   for (uint64_t w; at + 8 <= piece.size(); at += 8) {
     std::memcpy(&w, bytes + at, 8);
-    for (uint64_t other = not_printable(w); other != 0; other &= other - 1) {
+    for (uint64_t other = lanes_not_printable(w); other != 0; other &= other - 1) {
       const size_t i = at + static_cast<size_t>(std::countr_zero(other)) / 8;
       if (bytes[i] == '\n') return ended(i);
       if (bytes[i] != kTab) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// Tests on the 8 bytes of a 64-bit word at once, each byte a lane of its own: the high
+// bit of a lane marks the bytes found.
+inline constexpr uint64_t kLaneOnes = 0x0101010101010101, kLaneLows = 0x7F7F7F7F7F7F7F7F,
+                          kLaneHighs = 0x8080808080808080;
+
+// Not zero exactly when some byte of w is below n (n at most 0x80). The lowest marked
+// lane is the first such byte; the lanes above it may be marked by the borrow too.
+constexpr uint64_t lanes_below(uint64_t w, uint8_t n) { return (w - n * kLaneOnes) & ~w & kLaneHighs; }
+
+// The high bit of each byte that is not printable ASCII (0x20 to 0x7E), and no other
+// bit: each lane is worked on its own low 7 bits, so no carry crosses lanes.
+constexpr uint64_t lanes_not_printable(uint64_t w) {
+  const uint64_t low = w & kLaneLows;
+  const uint64_t below_space = ~(low + 0x60 * kLaneOnes);  // high bit clear where low >= 0x20
+  const uint64_t is_delete = low + kLaneOnes;               // high bit set where low == 0x7F
+  return (w | below_space | is_delete) & kLaneHighs;
+}
+
+static_assert(lanes_not_printable(0x2020202020207E41) == 0);
+static_assert(lanes_not_printable(0x2020202020207F41) == 0x0000000000008000);
+static_assert(lanes_below(0x2020202020201F41, 0x20) != 0 && lanes_below(0xFF20202020202041, 0x20) == 0);
