@@ -112,16 +112,9 @@ bool write_temporary(Target& t, Write write_bytes, std::string& error) {
   return ok;
 }
 
-bool exchange(const PairFile& f, unsigned flags) {
-  return renameat2(f.folder_fd, f.temporary.c_str(), f.folder_fd, f.name.c_str(), flags) == 0;
-}
-
 bool swap_back(Target& t) {
   if (!t.swapped) return true;
-  const PairFile& f = *t.file;
-  const bool back = t.existed ? exchange(f, RENAME_EXCHANGE)
-                              : renameat2(f.folder_fd, f.name.c_str(), f.folder_fd, f.temporary.c_str(),
-                                          RENAME_NOREPLACE) == 0;
+  const bool back = t.existed ? move_in(*t.file, true) : move_out(*t.file);
   if (back) t.swapped = false;
   return back;
 }
@@ -130,8 +123,7 @@ bool swap_back(Target& t) {
 // it, so that the step can be undone, and must be the very file whose mode and owner
 // were copied; a new one may not appear meanwhile.
 bool swap_in(Target& t, std::string& error) {
-  const unsigned flags = t.existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-  if (!exchange(*t.file, flags)) {
+  if (!move_in(*t.file, t.existed)) {
     error = errno == EINVAL ? "cannot replace " + t.shown() +
                                   ": this file system cannot exchange two files in one step, which a library "
                                   "needs to be replaced safely; nothing written"
@@ -191,8 +183,8 @@ bool replace_pair(const LibraryImage& image, const LibraryPair& pair, Target& qu
     ok = false;
     if (!swap_back(quote)) {
       // The journal stays, to mend the pair by.
-      error += "; " + quote.shown() + " cannot be put back either (" + std::strerror(errno) + "): 'veltis21-lib recover " +
-               quote.shown() + " " + index.shown() + "' mends the pair";
+      error += "; " + quote.shown() + " cannot be put back either (" + std::strerror(errno) + "): " +
+               recover_command(quote.file->path, index.file->path) + " mends the pair";
       return false;
     }
   }
@@ -303,9 +295,8 @@ bool write_library(const LibraryImage& image, const std::string& quote_path, con
     const PairFindings found = look_at_pair(pair);
     if (found.journal != PairFindings::JournalKind::none || !found.leftovers.empty()) {
       error = "a build into " + quoted_name(pair.index().folder) +
-              " is running, or was stopped, and without a lock it cannot be told which; if none is running, "
-              "'veltis21-lib recover " + quoted_name(quote_path) + " " + quoted_name(index_path) +
-              "' mends the pair; nothing written";
+              " is running, or was stopped, and without a lock it cannot be told which; if none is running, " +
+              recover_command(quote_path, index_path) + " mends the pair; nothing written";
       ok = false;
     }
   }

@@ -183,10 +183,6 @@ struct Reading {
   FileState states[2] = {FileState::old, FileState::old};
 };
 
-std::string recover_hint(const std::string& quote, const std::string& index) {
-  return "'veltis21-lib recover " + quoted_name(quote) + " " + quoted_name(index) + "'";
-}
-
 // The journal in the index's folder, judged: the user's own regular file, recording this
 // pair with its own temporaries; or foreign, with what it is.
 void read_journal(const LibraryPair& pair, Reading& reading) {
@@ -227,7 +223,7 @@ void read_journal(const LibraryPair& pair, Reading& reading) {
     if (other_pair)
       return foreign("it records a build of another pair, " + quoted_name(parsed.journal.files[0].file) + " and " +
                      quoted_name(parsed.journal.files[1].file) + ", which " +
-                     recover_hint(parsed.journal.files[0].file, parsed.journal.files[1].file) + " mends");
+                     recover_command(parsed.journal.files[0].file, parsed.journal.files[1].file) + " mends");
     return foreign("it names " + quoted_name(parsed.named[k]) + ", which is no file of this pair's build");
   }
   if (parsed.outcome == ParsedJournal::Outcome::cut_short) {
@@ -309,17 +305,6 @@ void sync_folder_of(const PairFile& p, std::string& notes) {
 }
 
 
-// Moves the file at the temporary to the target: an exchange where a file stands at the
-// target, a move where none does.
-bool move_in(const PairFile& p, bool exchange) {
-  return renameat2(p.folder_fd, p.temporary.c_str(), p.folder_fd, p.name.c_str(),
-                   exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0;
-}
-
-bool move_out(const PairFile& p) {
-  return renameat2(p.folder_fd, p.name.c_str(), p.folder_fd, p.temporary.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 enum class Undoing { back, forward, failed };
 
 // The file that was replaced goes back where its old file is still there; else the pair
@@ -343,6 +328,19 @@ Undoing undo_half(const LibraryPair& pair, const Reading& reading, std::string& 
 void sync_pair_folders(const LibraryPair& pair, std::string& notes) {
   sync_folder_of(pair.quote(), notes);
   if (pair.index().folder != pair.quote().folder) sync_folder_of(pair.index(), notes);
+}
+
+std::string recover_command(const std::string& quote_path, const std::string& index_path) {
+  return "'veltis21-lib recover " + quoted_name(quote_path) + " " + quoted_name(index_path) + "'";
+}
+
+bool move_in(const PairFile& p, bool exchange) {
+  return renameat2(p.folder_fd, p.temporary.c_str(), p.folder_fd, p.name.c_str(),
+                   exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0;
+}
+
+bool move_out(const PairFile& p) {
+  return renameat2(p.folder_fd, p.name.c_str(), p.folder_fd, p.temporary.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 bool resolve_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair, std::string& error) {

@@ -48,6 +48,15 @@ struct LibraryPair {
   const PairFile& index() const { return files[1]; }
 };
 
+// The command that mends the pair of these two paths, quoted as a user types it.
+std::string recover_command(const std::string& quote_path, const std::string& index_path);
+
+// The temporary and the target change places: an exchange where a file stands at the
+// target (exchange), or a move in where none does; move_out takes the target back to
+// the temporary. False, with errno set, where the file system refuses.
+bool move_in(const PairFile& file, bool exchange);
+bool move_out(const PairFile& file);
+
 // Resolves both paths and names their temporaries; false, with the reason in error, when
 // a folder cannot be resolved.
 bool resolve_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair, std::string& error);

@@ -35,10 +35,6 @@ void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const Li
   }
 }
 
-std::string recover_command(const char* quote_path, const char* index_path) {
-  return "'veltis21-lib recover " + quoted_name(quote_path) + " " + quoted_name(index_path) + "'";
-}
-
 // What builds that were stopped left beside the pair: its own journal tells whether the
 // pair is mixed, which is damage; the rest are warnings.
 int report_stopped_builds(std::FILE* out, const LibraryPair& pair, const char* quote_path, const char* index_path) {
