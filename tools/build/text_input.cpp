@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/owned_fd.h"
+#include "base/read_up_to.h"
 #include "library/library_format.h"
 #include "tools/files/file_paths.h"
 #include "tools/files/quoted_name.h"
@@ -19,20 +21,6 @@
 std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : quoted_name(name); }
 
 namespace {
-
-// Reads into room until it is full or the file ends: the bytes read, or -1 with errno
-// set when a read fails.
-ssize_t read_up_to(int fd, std::span<char> room) {
-  size_t done = 0;
-  while (done < room.size()) {
-    const ssize_t n = read(fd, room.data() + done, room.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
 
 // The largest text a library can come from: 16,384 bodies of 32,767 bytes, each byte
 // at most 3 bytes of UTF-8 (or a CR LF), with a separator line each.
@@ -44,7 +32,8 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
                   bool& skipped, std::string& error) {
   skipped = false;
   const bool standard_input = input.name == "-";
-  const int fd = standard_input ? STDIN_FILENO : open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
+  OwnedFd opened(standard_input ? -1 : open(input.name.c_str(), O_RDONLY | O_CLOEXEC));
+  const int fd = standard_input ? STDIN_FILENO : opened.get();
   if (fd < 0) {
     error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
     // A file of a folder is one of many, named by nobody: it is left out, as one that is
@@ -62,7 +51,7 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
     status = Verdict::failed;
   }
   for (bool first = true; status == Verdict::success; first = false) {
-    const ssize_t n = read_up_to(fd, room);
+    const ssize_t n = read_up_to(fd, room.data(), room.size());
     if (n < 0) {
       status = Verdict::failed;
       break;
@@ -91,7 +80,6 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
   }
   if (status == Verdict::failed) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
   if (status == Verdict::success && !skipped) converter.end_text();
-  if (!standard_input) close(fd);
   return status;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -68,22 +69,21 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool readable = fd >= 0;
     if (fd < 0 && errno == EACCES) fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    OwnedFd owned(fd);
     struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0) {
+    if (!owned.valid() || fstat(owned.get(), &info) != 0) {
       failure_ = "cannot use the folder " + quoted_name(folder) + ": " + std::strerror(errno);
-      if (fd >= 0) close(fd);
       return;
     }
     const auto same = std::find_if(order.begin(), order.end(), [&](const Opened& o) {
       return o.device == info.st_dev && o.inode == info.st_ino;
     });
     if (same != order.end()) {
-      close(fd);
       folders_[k] = folders_[same->given];
       continue;
     }
-    opened_.emplace_back(fd);
-    folders_[k] = Folder{fd, readable};
+    folders_[k] = Folder{owned.get(), readable};
+    opened_.push_back(std::move(owned));
     if (!readable) {
       warnings += "warning: " + quoted_name(folder) +
                   ": the folder cannot be opened to be locked (Permission denied): a build into it at the same "

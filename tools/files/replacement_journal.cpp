@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/owned_fd.h"
+#include "base/read_up_to.h"
 #include "tools/files/quoted_name.h"
 #include "base/write_all.h"
 #include "tools/files/file_paths.h"
@@ -204,14 +205,11 @@ void read_journal(const LibraryPair& pair, Reading& reading) {
   if (!fd.valid() || fstat(fd.get(), &info) != 0) return foreign(std::string("it cannot be read: ") + std::strerror(errno));
   if (!S_ISREG(info.st_mode) || FileIdentity{info.st_dev, info.st_ino} != at.identity)
     return foreign("it was changed while it was read");
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fd.get(), chunk, sizeof chunk)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return foreign(std::string("it cannot be read: ") + std::strerror(errno));
-    text.append(chunk, static_cast<size_t>(n));
-    if (text.size() > kLargestJournal) return foreign("it is too large to be a journal of a build");
-  }
+  std::string text(kLargestJournal + 1, '\0');
+  const ssize_t n = read_up_to(fd.get(), text.data(), text.size());
+  if (n < 0) return foreign(std::string("it cannot be read: ") + std::strerror(errno));
+  if (static_cast<size_t>(n) > kLargestJournal) return foreign("it is too large to be a journal of a build");
+  text.resize(static_cast<size_t>(n));
   const ParsedJournal parsed = parse_journal(text);
   if (parsed.outcome == ParsedJournal::Outcome::not_a_journal) return foreign("it is not a journal of this toolkit's");
   const std::string expected[4] = {pair.quote().real, full_name(pair.quote(), pair.quote().temporary), index.real,
@@ -255,12 +253,10 @@ std::vector<std::string> temporaries_in(const PairFile& p) {
     if (found_at(p.folder_fd, p.temporary).exists) names.push_back(p.temporary);
     return names;
   }
-  const int fd = openat(p.folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-  if (dir == nullptr) {
-    if (fd >= 0) close(fd);
-    return names;
-  }
+  OwnedFd fd(openat(p.folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* dir = fd.valid() ? fdopendir(fd.get()) : nullptr;
+  if (dir == nullptr) return names;
+  fd.release();  // the listing owns it now
   while (const dirent* entry = readdir(dir))
     if (has_temporary_name(entry->d_name)) names.emplace_back(entry->d_name);
   closedir(dir);
