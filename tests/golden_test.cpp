@@ -166,4 +166,11 @@ TEST(GoldenScreens, ToAPipe) {
   expect_golden("screens/usage-pipe.txt", usage.out);
 }
 
+// The help the toolkit gives, whole and for each command.
+TEST(GoldenHelp, WholeAndForEachCommand) {
+  expect_golden("help/all.txt", toolkit({"--help"}).out);
+  for (const char* command : {"build", "check", "dump", "show", "find", "recover"})
+    expect_golden("help/" + std::string(command) + ".txt", toolkit({command, "--help"}).out);
+}
+
 }  // namespace
