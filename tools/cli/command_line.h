@@ -4,12 +4,17 @@
 #include <string_view>
 #include <vector>
 
-// An option a command takes: its long name, its letter (0 for none), and whether a
-// number follows it.
+#include "tools/build/library_build.h"
+
+// An option a command takes: its long name, its letter (0 for none), whether a number
+// follows it, its lines in the command's help (none where an option before it speaks
+// for it too), and what it sets.
 struct CommandOption {
   const char* name;
   char letter;
   bool takes_number;
+  const char* help;
+  void (*set)(BuildOptions& options, long number);
 };
 
 struct GivenOption {

@@ -31,15 +31,7 @@
 
 namespace {
 
-constexpr std::string_view kBuildArguments = "QUOTES.txt... OUT.quo OUT.idx";
-
-constexpr char kUsageLines[] =
-    "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"
-    "       veltis21-lib check QUOTE INDEX\n"
-    "       veltis21-lib dump QUOTE INDEX\n"
-    "       veltis21-lib show QUOTE INDEX N\n"
-    "       veltis21-lib find QUOTE INDEX TEXT\n"
-    "       veltis21-lib recover QUOTE INDEX\n"
+constexpr char kIntroduction[] =
     "       veltis21-lib --help | --version\n"
     "       veltis21-lib COMMAND --help\n"
     "\n"
@@ -52,23 +44,8 @@ constexpr char kBuildHelp[] =
     "       input; a folder, the text files in it, in name order; a file named twice,\n"
     "       once), converts them to code page 437, numbers them 1, 2, 3, ... and writes\n"
     "       the quote file and its index. Every problem is named by file, line and\n"
-    "       column (as shown with tab stops every 8 columns), and nothing is written.\n"
-    "  -t, --expand-tabs  lay tabs out at 8-column stops, as the text was written\n"
-    "                     (without it a tab is 8 spaces wherever it falls)\n"
-    "  -w, --wrap         fold lines wider than the band at spaces, keeping their\n"
-    "                     indentation; a line with no space to fold at stays a problem\n"
-    "  -b, --break-words  fold as --wrap does, and break a word (a long address, a row\n"
-    "                     of art) where it reaches the band's edge\n"
-    "  -r, --replace      put the closest form (-- for a dash, EUR for the euro sign)\n"
-    "                     for each character that cannot be shown, or \"?\" if none\n"
-    "  -f, --fit-headers  number the quotations so that every record header fits:\n"
-    "                     a long quotation moves ahead only as far as it must\n"
-    "  -s, --skip         leave out the quotations that cannot be stored, naming each\n"
-    "  -v, --verbose      name every character replaced, and every quotation left out\n"
-    "      --max-lines=N, --min-lines=N, --max-chars=N, --min-chars=N\n"
-    "                     keep only the quotations of at most (or at least) N lines\n"
-    "                     or characters, as stored\n"
-    "       For a fortune collection: build -twbrfs FOLDER OUT.quo OUT.idx\n";
+    "       column (as shown with tab stops every 8 columns), and nothing is written.\n";
+constexpr char kBuildRecipe[] = "       For a fortune collection: build -twbrfs FOLDER OUT.quo OUT.idx\n";
 constexpr char kCheckHelp[] =
     "check  follows every index entry, reports each damage found and, as warnings,\n"
     "       lines wider than the band, and what a stopped build left; ends with a\n"
@@ -110,6 +87,33 @@ constexpr char kStatusHelp[] =
     "  2  a usage error, a file that cannot be read or written, a folder whose\n"
     "     lock check waited for in vain, a journal that is not this pair's own,\n"
     "     or for find, a damaged entry (each is named)\n";
+
+constexpr char kBuildStatuses[] =
+    "  0  the library is written\n"
+    "  1  the input is refused (each problem is named), or holds no quotation to store\n"
+    "  2  a usage error, a file that cannot be read or written, a stopped build that\n"
+    "     cannot be mended, or a journal beside the pair that is not its own\n";
+constexpr char kCheckStatuses[] =
+    "  0  the library is sound\n"
+    "  1  damage was found (each is named)\n"
+    "  2  a usage error, a file that cannot be read, or a folder still locked after\n"
+    "     10 seconds\n";
+constexpr char kDumpStatuses[] =
+    "  0  every entry is written\n"
+    "  1  damaged entries were left out (each is named)\n"
+    "  2  a usage error, or a file that cannot be read\n";
+constexpr char kShowStatuses[] =
+    "  0  the entry is written\n"
+    "  1  there is no such entry, or it is damaged\n"
+    "  2  a usage error, or a file that cannot be read\n";
+constexpr char kFindStatuses[] =
+    "  0  entries were found and written\n"
+    "  1  none was found\n"
+    "  2  a usage error, a file that cannot be read, or a damaged entry (each is named)\n";
+constexpr char kRecoverStatuses[] =
+    "  0  the pair is whole: mended, or nothing was left to mend\n"
+    "  1  the pair cannot be mended safely (a file changed since)\n"
+    "  2  a usage error, or a journal beside the pair that is not its own\n";
 
 static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 8 && kBandColumns == 80 &&
                   kFirstRowColumns == 79 && kTextTabStop == 8,
@@ -185,29 +189,45 @@ void print_way_out(const ProblemList& problems, const BuildOptions& options) {
   say(stderr, "--skip leaves out every quotation that cannot be stored");
 }
 
+// build's options: how each is written, its help, and what it sets.
 const std::vector<CommandOption> kBuildOptions = {
-    {"expand-tabs", 't', false}, {"wrap", 'w', false},      {"break-words", 'b', false},
-    {"replace", 'r', false},     {"fit-headers", 'f', false}, {"skip", 's', false},
-    {"verbose", 'v', false},     {"max-lines", 0, true},      {"min-lines", 0, true},
-    {"max-chars", 0, true},      {"min-chars", 0, true},
+    {"expand-tabs", 't', false,
+     "  -t, --expand-tabs  lay tabs out at 8-column stops, as the text was written\n"
+     "                     (without it a tab is 8 spaces wherever it falls)\n",
+     [](BuildOptions& o, long) { o.expand_tabs = true; }},
+    {"wrap", 'w', false,
+     "  -w, --wrap         fold lines wider than the band at spaces, keeping their\n"
+     "                     indentation; a line with no space to fold at stays a problem\n",
+     [](BuildOptions& o, long) { o.wrap = true; }},
+    {"break-words", 'b', false,
+     "  -b, --break-words  fold as --wrap does, and break a word (a long address, a row\n"
+     "                     of art) where it reaches the band's edge\n",
+     [](BuildOptions& o, long) { o.break_words = true; }},
+    {"replace", 'r', false,
+     "  -r, --replace      put the closest form (-- for a dash, EUR for the euro sign)\n"
+     "                     for each character that cannot be shown, or \"?\" if none\n",
+     [](BuildOptions& o, long) { o.replace = true; }},
+    {"fit-headers", 'f', false,
+     "  -f, --fit-headers  number the quotations so that every record header fits:\n"
+     "                     a long quotation moves ahead only as far as it must\n",
+     [](BuildOptions& o, long) { o.fit_headers = true; }},
+    {"skip", 's', false, "  -s, --skip         leave out the quotations that cannot be stored, naming each\n",
+     [](BuildOptions& o, long) { o.skip = true; }},
+    {"verbose", 'v', false, "  -v, --verbose      name every character replaced, and every quotation left out\n",
+     [](BuildOptions& o, long) { o.verbose = true; }},
+    {"max-lines", 0, true,
+     "      --max-lines=N, --min-lines=N, --max-chars=N, --min-chars=N\n"
+     "                     keep only the quotations of at most (or at least) N lines\n"
+     "                     or characters, as stored\n",
+     [](BuildOptions& o, long n) { o.length.max_lines = n; }},
+    {"min-lines", 0, true, nullptr, [](BuildOptions& o, long n) { o.length.min_lines = n; }},
+    {"max-chars", 0, true, nullptr, [](BuildOptions& o, long n) { o.length.max_characters = n; }},
+    {"min-chars", 0, true, nullptr, [](BuildOptions& o, long n) { o.length.min_characters = n; }},
 };
 
 BuildOptions build_options(const CommandLine& line) {
   BuildOptions options;
-  for (const GivenOption& given : line.options) {
-    const std::string_view name = given.option->name;
-    if (name == "expand-tabs") options.expand_tabs = true;
-    if (name == "wrap") options.wrap = true;
-    if (name == "break-words") options.break_words = true;
-    if (name == "replace") options.replace = true;
-    if (name == "fit-headers") options.fit_headers = true;
-    if (name == "skip") options.skip = true;
-    if (name == "verbose") options.verbose = true;
-    if (name == "max-lines") options.length.max_lines = given.number;
-    if (name == "min-lines") options.length.min_lines = given.number;
-    if (name == "max-chars") options.length.max_characters = given.number;
-    if (name == "min-chars") options.length.min_characters = given.number;
-  }
+  for (const GivenOption& given : line.options) given.option->set(options, given.number);
   return options;
 }
 
@@ -229,7 +249,7 @@ Verdict run_build(const CommandLine& line) {
   BuildOptions options = build_options(line);
   std::vector<std::string> paths = line.operands;
   if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once");
-  if (paths.size() < 3) return usage_error("build needs " + std::string(kBuildArguments));
+  if (paths.size() < 3) return usage_error("build needs QUOTES.txt... OUT.quo OUT.idx");
   const std::string quote_path = paths[paths.size() - 2], index_path = paths.back();
   paths.resize(paths.size() - 2);
   if (quote_path == "-" || index_path == "-")
@@ -360,47 +380,83 @@ Verdict run_recover(const CommandLine& line) {
   return mended == Mending::done ? Verdict::success : Verdict::refused;
 }
 
-// The commands: name, the arguments after it and how many (build takes any number of
-// texts), its options, its help, and what runs it.
+// A command of the toolkit, whole: its name, its operands and how many (build counts
+// its own), whether its options may come among its operands, its options, what its help
+// says (a summary, then after the options, then a note), its exit statuses, and what
+// runs it. The help, each command's and the whole, is made from these rows.
 struct Command {
   std::string_view name;
-  std::string_view arguments;
+  std::string_view operands;
   size_t least_operands;
   size_t most_operands;
+  bool options_among_operands;
   const std::vector<CommandOption>* options;
-  std::string_view help;
+  std::string_view summary;
+  std::string_view after_options;
+  std::string_view note;
+  std::string_view statuses;
   Verdict (*run)(const CommandLine& line);
 };
 
 const std::vector<CommandOption> kNoOptions;
 
-const Command kCommands[] = {
-    // build counts its own operands, after it has looked for "-" named twice.
-    {"build", kBuildArguments, 0, SIZE_MAX, &kBuildOptions, kBuildHelp, run_build},
-    {"check", "QUOTE INDEX", 2, 2, &kNoOptions, kCheckHelp, run_check},
-    {"dump", "QUOTE INDEX", 2, 2, &kNoOptions, kDumpHelp, run_dump},
-    {"show", "QUOTE INDEX N", 3, 3, &kNoOptions, kShowHelp, run_show},
-    {"find", "QUOTE INDEX TEXT", 3, 3, &kNoOptions, kFindHelp, run_find},
-    {"recover", "QUOTE INDEX", 2, 2, &kNoOptions, kRecoverHelp, run_recover},
-};
-
 // Only build's options may come among its operands: the others' operands may start
 // with "-" (a TEXT to find, say) without a "--" before them.
+const Command kCommands[] = {
+    {"build", "QUOTES.txt... OUT.quo OUT.idx", 0, SIZE_MAX, true, &kBuildOptions, kBuildHelp, kBuildRecipe, kLimitsHelp,
+     kBuildStatuses, run_build},
+    {"check", "QUOTE INDEX", 2, 2, false, &kNoOptions, kCheckHelp, "", "", kCheckStatuses, run_check},
+    {"dump", "QUOTE INDEX", 2, 2, false, &kNoOptions, kDumpHelp, "", "", kDumpStatuses, run_dump},
+    {"show", "QUOTE INDEX N", 3, 3, false, &kNoOptions, kShowHelp, "", "", kShowStatuses, run_show},
+    {"find", "QUOTE INDEX TEXT", 3, 3, false, &kNoOptions, kFindHelp, "", "", kFindStatuses, run_find},
+    {"recover", "QUOTE INDEX", 2, 2, false, &kNoOptions, kRecoverHelp, "", "", kRecoverStatuses, run_recover},
+};
+
+void put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// "veltis21-lib NAME [OPTIONS] OPERANDS"
+std::string usage_of(const Command& c) {
+  return "veltis21-lib " + std::string(c.name) + (c.options->empty() ? "" : " [OPTIONS]") + " " + std::string(c.operands);
+}
+
+// The summary and the options' lines.
+void put_description(const Command& c) {
+  put(c.summary);
+  for (const CommandOption& o : *c.options)
+    if (o.help != nullptr) put(o.help);
+  put(c.after_options);
+}
+
+void put_command_help(const Command& c) {
+  put("Usage: " + usage_of(c) + "\n\n");
+  put_description(c);
+  put(c.note);
+  put("\nExit status:\n");
+  put(c.statuses);
+}
+
+void put_whole_help() {
+  bool first = true;
+  for (const Command& c : kCommands) {
+    put((first ? "Usage: " : "       ") + usage_of(c) + "\n");
+    first = false;
+  }
+  put(kIntroduction);
+  for (const Command& c : kCommands) put_description(c);
+  for (const Command& c : kCommands) put(c.note);
+  put(kStatusHelp);
+}
+
 Verdict run_command(const Command& command, const std::vector<std::string>& words) {
   CommandLine line;
   std::string error;
-  const bool permute = command.name == "build";
-  if (!parse_command_line(command.name, words, *command.options, permute, line, error)) return usage_error(error);
+  if (!parse_command_line(command.name, words, *command.options, command.options_among_operands, line, error))
+    return usage_error(error);
   if (line.help) {
-    std::fprintf(stdout, "Usage: veltis21-lib %.*s%s %.*s\n\n", static_cast<int>(command.name.size()),
-                 command.name.data(), command.name == "build" ? " [OPTIONS]" : "",
-                 static_cast<int>(command.arguments.size()), command.arguments.data());
-    std::fwrite(command.help.data(), 1, command.help.size(), stdout);
-    if (command.name == "build") std::fputs(kLimitsHelp, stdout);
-    std::fputs(kStatusHelp, stdout);
+    put_command_help(command);
     return Verdict::success;
   }
-  const std::string needs = std::string(command.name) + " needs " + std::string(command.arguments);
+  const std::string needs = std::string(command.name) + " needs " + std::string(command.operands);
   if (line.operands.size() > command.most_operands) return usage_error("too many arguments: " + needs);
   if (line.operands.size() < command.least_operands) return usage_error(needs);
   return command.run(line);
@@ -427,11 +483,7 @@ int main(int argc, char** argv) {
   const std::string_view command = argv[1];
   const std::vector<std::string> words(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
-    std::fputs(kUsageLines, stdout);
-    for (const char* section : {kBuildHelp, kCheckHelp, kDumpHelp, kShowHelp, kFindHelp, kRecoverHelp})
-      std::fputs(section, stdout);
-    std::fputs(kLimitsHelp, stdout);
-    std::fputs(kStatusHelp, stdout);
+    put_whole_help();
     return finish(Verdict::success);
   }
   if (command == "--version") {
