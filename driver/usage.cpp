@@ -17,8 +17,6 @@ constexpr std::string_view kUsage =
 
 }  // namespace
 
-std::string_view usage_text() { return kUsage; }
-
 void show_usage(TextConsole& console, ProgramOutput& output) {
   console.clear_screen();
   output.write(kUsage);

@@ -14,6 +14,7 @@
 #include "tools/readers/library_check.h"
 #include "tools/readers/library_dump.h"
 #include "tools/readers/library_show.h"
+#include "tools/readers/text_conversion.h"
 #include "tools/files/library_writer.h"
 
 namespace {
@@ -35,7 +36,8 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
                          const std::vector<StoredQuotation>& stored, std::FILE* null_out) {
   for (size_t k = 0; k < stored.size() && k < 4; ++k) {
     const int n = static_cast<int>(k) + 1;
-    const std::string text = body_text(stored[k].body());
+    std::string text;
+    append_text_form(text, stored[k].body());
     const std::string shown = output_of([&](std::FILE* out) {
       if (show_entry(quote_file.path(), index_file.path(), n, std::to_string(n), out, null_out) != Verdict::success)
         std::abort();

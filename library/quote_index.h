@@ -15,7 +15,6 @@ class QuoteIndex {
   // The size divided by 4 in 32-bit signed arithmetic, cut to 16 bits: an index of
   // 2^17 bytes or more wraps to a negative count. 0 when the size is not known.
   int16_t entry_count() const { return entry_count_for_size(file_.size); }
-  static int16_t entry_count_for_size(int64_t size);
   // Positions the file at byte 4k modulo 65,536. Only a file that cannot be positioned
   // at all (a FIFO, a socket) refuses.
   bool seek_entry(int16_t k);
@@ -27,6 +26,8 @@ class QuoteIndex {
   bool read_ahead(std::span<uint8_t> room);
 
  private:
+  static int16_t entry_count_for_size(int64_t size);
+
   LibraryFile file_;
   int64_t position_ = 0;
   std::span<const uint8_t> ahead_;

@@ -6,6 +6,7 @@
 
 #include "driver/usage.h"
 #include "tests/support/process.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct Expected {
 };
 
 TEST_F(Invocation, StandardOutputAndStatus) {
-  const std::string usage(usage_text());
+  const std::string usage(golden_usage());
   const Expected cases[] = {
       {{}, usage, "", 0},
       {{present()}, usage, "", 0},
@@ -70,7 +71,7 @@ TEST_F(Invocation, StandardOutputAndStatus) {
 
 // The usage text's fixed lines, byte for byte, with the example on one line.
 TEST(Usage, FixedLines) {
-  const std::string usage(usage_text());
+  const std::string usage(golden_usage());
   EXPECT_EQ(usage.substr(0, 3), "\n\n ");
   const std::string fixed =
       " I'm sorry, but I can't run Veltis_Quotes, 2.1(c) for you until you tell me\n"

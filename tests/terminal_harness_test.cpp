@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/golden.h"
+
 #include "driver/usage.h"
 #include "tests/support/memory_display.h"
 #include "screen/text_console.h"
@@ -147,7 +149,7 @@ TEST_P(UsageOnTerminal, ClearsTheScreenAndShowsTheText) {
   EXPECT_EQ(run.leftover, "");
 
   std::vector<std::string> lines;
-  std::string usage(usage_text()), line;
+  std::string usage(golden_usage()), line;
   for (char ch : usage) {
     if (ch == '\n') {
       while (!line.empty() && line.back() == ' ') line.pop_back();

@@ -18,6 +18,7 @@ class LibraryImage {
   const std::string& index_file() const { return index_file_; }
   // Writes the quote file to fd: false, with errno set, when a write fails.
   bool write_quote_file(int fd) const;
+  // A seam for the fuzzer, which holds the file whole: the program writes it in pieces.
   std::string quote_file() const;
 
  private:

@@ -58,12 +58,14 @@ CharacterConversion byte_to_find(char32_t c, const CaseMapping& mapping) {
   return lower.fate == CharacterFate::stored ? lower : own;
 }
 
-}  // namespace
-
+// Each byte of the code page to the byte of its lower case letter, or to itself; by
+// the C library's case mapping of the characters the bytes show.
 const std::array<uint8_t, 256>& lower_case_bytes() {
   static const std::array<uint8_t, 256> lower = make_lower_case_bytes(CaseMapping());
   return lower;
 }
+
+}  // namespace
 
 SearchPattern make_search_pattern(std::string_view text) {
   SearchPattern pattern;

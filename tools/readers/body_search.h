@@ -23,9 +23,5 @@ struct SearchPattern {
 
 SearchPattern make_search_pattern(std::string_view text);
 
-// Each byte of the code page to the byte of its lower case letter, or to itself; by
-// the C library's case mapping of the characters the bytes show.
-const std::array<uint8_t, 256>& lower_case_bytes();
-
 // Whether body (code page 437 bytes, lines joined by line feeds) holds the pattern.
 bool body_holds(std::string_view body, const SearchPattern& pattern);

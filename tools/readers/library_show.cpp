@@ -25,12 +25,6 @@ void write_entry(std::FILE* out, int n, const LibraryEntry& entry, std::string_v
 
 }  // namespace
 
-std::string body_text(std::string_view body) {
-  std::string text;
-  append_text_form(text, body);
-  return text;
-}
-
 Verdict show_entry(const char* quote_path, const char* index_path, long n, std::string_view given, std::FILE* out,
                    std::FILE* errors) {
   OpenLibrary files;

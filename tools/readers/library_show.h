@@ -1,13 +1,9 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "tools/cli/verdict.h"
-
-// A body's text form: UTF-8, with its line feeds.
-std::string body_text(std::string_view body);
 
 // Writes entry n (counted from 1 in index order) in the text form, after a line with its
 // place and its quote number. An n that is no entry's is named as given.
