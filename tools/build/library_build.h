@@ -168,6 +168,3 @@ inline BuildResult convert_quotations(std::string_view text, const BuildOptions&
   return convert_quotations(std::vector<std::string_view>{text}, options);
 }
 
-// Whether text is plainly not a text file: it holds NUL bytes or bytes that are not
-// UTF-8 in more than one of every 8 of its first 64 KiB.
-bool looks_binary(std::string_view text);

@@ -14,6 +14,7 @@
 
 #include "base/owned_fd.h"
 #include "base/read_up_to.h"
+#include "base/utf8.h"
 #include "library/library_format.h"
 #include "tools/files/file_paths.h"
 #include "tools/files/quoted_name.h"
@@ -151,4 +152,38 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
     notes += std::to_string(again) + (again == 1 ? " file was" : " files were") +
              " named again (by another name, a link or a folder) and read once\n";
   return inputs;
+}
+
+bool looks_binary(std::string_view text) {
+  constexpr size_t kLookedAt = 65536;
+  text = text.substr(0, kLookedAt);
+  size_t bad = 0;
+  for (size_t at = 0; at < text.size();) {
+    // 64 bytes of ASCII without a NUL are passed over at once, in a loop the compiler
+    // can make wide.
+    constexpr size_t kBlock = 64;
+    if (at + kBlock <= text.size()) {
+      uint8_t any = 0, least = 0xFF;
+      for (size_t i = 0; i < kBlock; ++i) {
+        const uint8_t b = static_cast<uint8_t>(text[at + i]);
+        any |= b;
+        least = std::min(least, b);
+      }
+      if (any < 0x80 && least != 0) {
+        at += kBlock;
+        continue;
+      }
+    }
+    const uint8_t b = static_cast<uint8_t>(text[at]);
+    if (b == 0) {
+      ++bad, ++at;
+    } else if (b < 0x80) {
+      ++at;
+    } else {
+      const DecodedCharacter d = decode_utf8(text, at);
+      bad += !d.valid;
+      at += static_cast<size_t>(d.length);
+    }
+  }
+  return bad * 8 > text.size();
 }
