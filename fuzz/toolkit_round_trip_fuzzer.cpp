@@ -14,7 +14,7 @@
 #include "tools/readers/library_check.h"
 #include "tools/readers/library_dump.h"
 #include "tools/readers/library_show.h"
-#include "tools/readers/text_conversion.h"
+#include "format/text_form.h"
 #include "tools/files/library_writer.h"
 
 namespace {

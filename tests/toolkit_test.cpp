@@ -15,7 +15,7 @@
 #include "tests/support/temp_dir.h"
 #include "tools/readers/body_search.h"
 #include "tools/build/header_numbering.h"
-#include "tools/readers/text_conversion.h"
+#include "format/text_form.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "layout/line_measure.h"
 #include "tools/build/header_numbering.h"
 #include "tools/build/line_folding.h"
-#include "tools/readers/text_conversion.h"
+#include "format/text_form.h"
 #include "tools/build/transliteration.h"
 #include "base/byte_lanes.h"
 #include "base/utf8.h"
@@ -32,22 +32,6 @@ ProblemKind problem_for(CharacterFate fate) {
   return ProblemKind::invalid_utf8;
 }
 
-// One quotation being converted: its body so far and what was found wrong with it.
-struct Draft {
-  int input = 0;
-  int first_line = 0;
-  std::string body;
-  int rows = 0;  // lines in body so far
-  int folded_lines = 0;  // counted once the quotation is stored
-  size_t problems = 0;
-  BuildProblem first_problem;
-  // Without skip, its problems: they count once it is known to be kept by its length.
-  ProblemList found;
-  // Its replacements, which count once it is stored.
-  int replaced = 0;
-  int transliterated = 0;
-  std::vector<Replacement> replacements;
-};
 
 // Whether a body of so many lines and characters (bytes, but the line feeds between
 // lines) is kept by the bounds asked for.
@@ -61,55 +45,6 @@ bool kept_by_length(const std::string& body, int rows, const BuildOptions& optio
 
 }  // namespace
 
-class QuotationConverter::Converter {
- public:
-  explicit Converter(const BuildOptions& options) : options_(options) {
-    if (options.verbose) result_.skipped = ProblemList(SIZE_MAX);
-  }
-
-  void add_piece(int input, std::string_view piece);
-  void end_text();
-  BuildResult finish();
-
- private:
-  void take_line(std::string_view line, int64_t plain_columns);
-  void add_line(int input, int number, std::string_view line, int64_t plain_columns);
-  void convert_characters(std::string_view line, int lead, BuildProblem where, std::string& out,
-                          std::vector<int>* columns);
-  void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
-  void add_problem(const BuildProblem& problem);
-  Transliteration& transliteration() {
-    if (!transliteration_) transliteration_ = std::make_unique<Transliteration>();
-    return *transliteration_;
-  }
-  // With --replace: the bytes put for a character that cannot be stored as itself, its
-  // closest form or "?"; replacement_for also counts it, and names it when asked.
-  std::string_view form_for(const DecodedCharacter& d, CharacterFate fate);
-  std::string_view replacement_for(const DecodedCharacter& d, CharacterFate fate, const BuildProblem& where,
-                                   int column);
-  void end_quotation();
-
-  const BuildOptions options_;
-  BuildResult result_;
-  std::unique_ptr<Transliteration> transliteration_;  // made when first wanted
-  // The text being read, the lines taken from it so far, and the start of a line that
-  // the pieces so far have not ended.
-  int input_ = 0;
-  int line_number_ = 0;
-  std::string carry_;
-  Draft draft_;
-  bool in_quotation_ = false;
-  // A line to fold, and the text column each byte of a line came from.
-  std::string row_;
-  std::vector<int> columns_;
-  // The quotations that passed, in their order, as their bodies are in result_.bodies.
-  struct Accepted {
-    int32_t input;
-    int32_t first_line;
-    int32_t length;  // at most 32,767
-  };
-  std::vector<Accepted> accepted_;
-};
 
 namespace {
 
@@ -230,7 +165,7 @@ struct TextColumn {
 // Appends the line in code page 437 to out. Runs of bytes that are their own body byte
 // are copied whole, and a character's column is worked out only when a problem must be
 // placed.
-void QuotationConverter::Converter::convert_stored_runs(std::string_view line, BuildProblem where, std::string& out) {
+void QuotationConverter::convert_stored_runs(std::string_view line, BuildProblem where, std::string& out) {
   TextColumn column;
   for (size_t at = 0; at < line.size();) {
     const size_t run = stored_run(line, at);
@@ -261,7 +196,7 @@ void QuotationConverter::Converter::convert_stored_runs(std::string_view line, B
 // With tabs laid out at their stops, the stops are the band's, where the line is drawn
 // from column 1 + lead, so that a table's first line lines up with the rest; the
 // columns given are still the text's own, as an editor shows them.
-void QuotationConverter::Converter::convert_characters(std::string_view line, int lead, BuildProblem where,
+void QuotationConverter::convert_characters(std::string_view line, int lead, BuildProblem where,
                                                        std::string& out, std::vector<int>* columns) {
   if (columns == nullptr && !options_.expand_tabs) {
     convert_stored_runs(line, where, out);
@@ -320,7 +255,7 @@ void QuotationConverter::Converter::convert_characters(std::string_view line, in
   }
 }
 
-void QuotationConverter::Converter::add_line(int input, int number, std::string_view line, int64_t plain_columns) {
+void QuotationConverter::add_line(int input, int number, std::string_view line, int64_t plain_columns) {
   if (!in_quotation_) {
     draft_.input = input;
     draft_.first_line = number;
@@ -388,7 +323,7 @@ void QuotationConverter::Converter::add_line(int input, int number, std::string_
   add_problem(where);
 }
 
-std::string_view QuotationConverter::Converter::form_for(const DecodedCharacter& d, CharacterFate fate) {
+std::string_view QuotationConverter::form_for(const DecodedCharacter& d, CharacterFate fate) {
   if (d.valid && (fate == CharacterFate::no_form || fate == CharacterFate::acts_as_control)) {
     const std::string& closest = transliteration().closest_form(d.code_point);
     if (!closest.empty()) return closest;
@@ -396,7 +331,7 @@ std::string_view QuotationConverter::Converter::form_for(const DecodedCharacter&
   return "?";
 }
 
-std::string_view QuotationConverter::Converter::replacement_for(const DecodedCharacter& d, CharacterFate fate,
+std::string_view QuotationConverter::replacement_for(const DecodedCharacter& d, CharacterFate fate,
                                                                  const BuildProblem& where, int column) {
   const std::string_view form = form_for(d, fate);
   // A closest form is never "?" alone.
@@ -412,12 +347,12 @@ std::string_view QuotationConverter::Converter::replacement_for(const DecodedCha
 
 // With skip off every problem refuses the build and is counted as found; with skip on
 // only the first of each quotation names why it is left out.
-void QuotationConverter::Converter::add_problem(const BuildProblem& problem) {
+void QuotationConverter::add_problem(const BuildProblem& problem) {
   if (draft_.problems++ == 0) draft_.first_problem = problem;
   if (!options_.skip) draft_.found.add(problem);
 }
 
-void QuotationConverter::Converter::end_quotation() {
+void QuotationConverter::end_quotation() {
   if (!in_quotation_) return;
   in_quotation_ = false;
   if (draft_.body.size() > static_cast<size_t>(INT16_MAX)) {
@@ -458,7 +393,7 @@ void QuotationConverter::Converter::end_quotation() {
 // The text arrives in pieces cut anywhere; each line is taken whole.
 // The text arrives in pieces cut anywhere; each line is taken whole, with its width when
 // the scan for its end found it plain.
-void QuotationConverter::Converter::add_piece(int input, std::string_view piece) {
+void QuotationConverter::add_piece(int input, std::string_view piece) {
   input_ = input;
   for (size_t start = 0;;) {
     int64_t columns = kUnknownWidth;
@@ -478,7 +413,7 @@ void QuotationConverter::Converter::add_piece(int input, std::string_view piece)
   }
 }
 
-void QuotationConverter::Converter::end_text() {
+void QuotationConverter::end_text() {
   if (!carry_.empty()) take_line(carry_, kUnknownWidth);
   carry_.clear();
   end_quotation();
@@ -489,7 +424,7 @@ void QuotationConverter::Converter::end_text() {
 // converted twice); CRs that end the text end its last line too. So no stored line ends
 // in a CR, which would only return the cursor. A line that holds only "%" separates
 // quotations.
-void QuotationConverter::Converter::take_line(std::string_view line, int64_t plain_columns) {
+void QuotationConverter::take_line(std::string_view line, int64_t plain_columns) {
   // A byte-order mark says only that the text is UTF-8.
   if (++line_number_ == 1 && line.starts_with("\xEF\xBB\xBF")) {
     line.remove_prefix(3);
@@ -506,7 +441,7 @@ void QuotationConverter::Converter::take_line(std::string_view line, int64_t pla
   add_line(input_, line_number_, line, plain_columns);
 }
 
-BuildResult QuotationConverter::Converter::finish() {
+BuildResult QuotationConverter::finish() {
   std::vector<NumberingCandidate> candidates;
   candidates.reserve(accepted_.size());
   for (const Accepted& a : accepted_) candidates.push_back({a.length});
@@ -549,11 +484,16 @@ BuildResult QuotationConverter::Converter::finish() {
 // Every record fits below 2 GiB, so a quote file cannot outgrow its 32-bit offsets.
 static_assert(int64_t{kMaxEntries} * (kHeaderBytes + INT16_MAX) < INT32_MAX);
 
-QuotationConverter::QuotationConverter(const BuildOptions& options) : converter_(std::make_unique<Converter>(options)) {}
+QuotationConverter::QuotationConverter(const BuildOptions& options) : options_(options) {
+  if (options.verbose) result_.skipped = ProblemList(SIZE_MAX);
+}
+
 QuotationConverter::~QuotationConverter() = default;
-void QuotationConverter::add_piece(int input, std::string_view piece) { converter_->add_piece(input, piece); }
-void QuotationConverter::end_text() { converter_->end_text(); }
-BuildResult QuotationConverter::finish() { return converter_->finish(); }
+
+Transliteration& QuotationConverter::transliteration() {
+  if (!transliteration_) transliteration_ = std::make_unique<Transliteration>();
+  return *transliteration_;
+}
 
 BuildResult convert_quotations(const std::vector<std::string_view>& texts, const BuildOptions& options) {
   QuotationConverter converter(options);

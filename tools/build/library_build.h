@@ -8,7 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "tools/build/body_store.h"
+#include "format/text_form.h"
+
+class Transliteration;
 
 // A character that --replace gave another form, where it was found.
 struct Replacement {
@@ -158,8 +162,57 @@ class QuotationConverter {
   BuildResult finish();
 
  private:
-  class Converter;
-  std::unique_ptr<Converter> converter_;
+  // One quotation being converted: its body so far and what was found wrong with it.
+  struct Draft {
+    int input = 0;
+    int first_line = 0;
+    std::string body;
+    int rows = 0;  // lines in body so far
+    int folded_lines = 0;  // counted once the quotation is stored
+    size_t problems = 0;
+    BuildProblem first_problem;
+    // Without skip, its problems: they count once it is known to be kept by its length.
+    ProblemList found;
+    // Its replacements, which count once it is stored.
+    int replaced = 0;
+    int transliterated = 0;
+    std::vector<Replacement> replacements;
+  };
+
+  void take_line(std::string_view line, int64_t plain_columns);
+  void add_line(int input, int number, std::string_view line, int64_t plain_columns);
+  void convert_characters(std::string_view line, int lead, BuildProblem where, std::string& out,
+                          std::vector<int>* columns);
+  void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
+  void add_problem(const BuildProblem& problem);
+  Transliteration& transliteration();
+  // With --replace: the bytes put for a character that cannot be stored as itself, its
+  // closest form or "?"; replacement_for also counts it, and names it when asked.
+  std::string_view form_for(const DecodedCharacter& d, CharacterFate fate);
+  std::string_view replacement_for(const DecodedCharacter& d, CharacterFate fate, const BuildProblem& where,
+                                   int column);
+  void end_quotation();
+
+  const BuildOptions options_;
+  BuildResult result_;
+  std::unique_ptr<Transliteration> transliteration_;  // made when first wanted
+  // The text being read, the lines taken from it so far, and the start of a line that
+  // the pieces so far have not ended.
+  int input_ = 0;
+  int line_number_ = 0;
+  std::string carry_;
+  Draft draft_;
+  bool in_quotation_ = false;
+  // A line to fold, and the text column each byte of a line came from.
+  std::string row_;
+  std::vector<int> columns_;
+  // The quotations that passed, in their order, as their bodies are in result_.bodies.
+  struct Accepted {
+    int32_t input;
+    int32_t first_line;
+    int32_t length;  // at most 32,767
+  };
+  std::vector<Accepted> accepted_;
 };
 
 // The same for texts that are whole in memory.

@@ -25,7 +25,7 @@
 #include "tools/readers/library_show.h"
 #include "tools/files/library_writer.h"
 #include "tools/files/output_paths.h"
-#include "tools/readers/text_conversion.h"
+#include "format/text_form.h"
 #include "tools/build/text_input.h"
 #include "tools/cli/verdict.h"
 

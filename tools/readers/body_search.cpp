@@ -9,7 +9,7 @@
 #include "base/code_page_437.h"
 #include "base/utf8.h"
 #include "layout/column_step.h"
-#include "tools/readers/text_conversion.h"
+#include "format/text_form.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tools/readers/open_library.h"
 #include "tools/readers/library_show.h"
-#include "tools/readers/text_conversion.h"
+#include "format/text_form.h"
 
 Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
   OpenLibrary files;

@@ -6,7 +6,7 @@
 
 #include "tools/readers/body_search.h"
 #include "tools/readers/open_library.h"
-#include "tools/readers/text_conversion.h"
+#include "format/text_form.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/readers/text_conversion.h"
+#include "format/text_form.h"
 
 #include <algorithm>
 #include <array>
