@@ -312,6 +312,7 @@ TEST(SharedFolders, FolderThroughTwoMountsIsLockedOnce) {
   ASSERT_EQ(mkdir(dir.path("a").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(dir.path("b").c_str(), 0755), 0);
   const std::string input = dir.write("new.txt", kNewText);
+  if (run_process({"/usr/bin/unshare", "-m", "/bin/true"}).status != 0) GTEST_SKIP() << "no mount namespace here";
   const std::string script = "mount --bind \"$1\" \"$2\" || exit 77; shift 2; exec timeout -s KILL 10 \"$@\"";
   for (const char* command : {"build", "recover"}) {
     std::vector<std::string> argv{"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", dir.path("a"), dir.path("b"),
@@ -385,9 +386,12 @@ TEST(HostileInputs, FolderLinksOutAndUnreadableFilesAreLeftOut) {
   ASSERT_EQ(symlink("a", dir.path("f/c").c_str()), 0);  // a link within: read once, as a
   dir.write("f/d", "Unreadable.\n");
   ASSERT_EQ(chmod(dir.path("f/d").c_str(), 0), 0);
+  // A copy of the toolkit where that user can reach it, wherever the build lies.
+  const std::string copy = dir.path("veltis21-lib");
+  fs::copy_file(VELTIS_TOOLKIT, copy);
   ProcessOptions as_user;
   as_user.as_uid = unused_uid();
-  ProcessResult r = toolkit({"build", dir.path("f"), dir.path("lib.quo"), dir.path("lib.idx")}, as_user);
+  ProcessResult r = run_process({copy, "build", dir.path("f"), dir.path("lib.quo"), dir.path("lib.idx")}, as_user);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("veltis21-lib: " + dir.path("f/b") +
                        ": a symbolic link that leads out of the folder; left out (name it to read it)\n"),
