@@ -5,6 +5,7 @@
 
 #include "screen/quote_layout.h"
 #include "layout/column_step.h"
+#include "layout/fold.h"
 
 namespace {
 
@@ -28,7 +29,111 @@ void QuoteScreen::repeat(uint8_t byte, int times) {
     console_.write_text({run, static_cast<size_t>(std::min(times, kBandColumns))});
 }
 
+void QuoteScreen::draw_set_row(size_t cells) {
+  if (row_.drawn > 0 && row_.drawn_again) {
+    console_.put_byte(kCarriageReturn);
+    row_.drawn = 0;
+  }
+  const size_t from = static_cast<size_t>(row_.drawn), to = std::min(cells, static_cast<size_t>(row_.written));
+  if (to > from) console_.write_text({row_.cells + from, to - from});
+}
+
+// The row is drawn as it stands; a new line starts a new row, and the next line's
+// state with it.
+void QuoteScreen::end_set_line(bool with_new_line) {
+  draw_set_row(static_cast<size_t>(band_columns_));
+  if (with_new_line) new_line();
+  row_ = SetRow{};
+  std::memset(row_.cells, kSpace, sizeof row_.cells);
+}
+
+// A row that a glyph would pass folds: at the edge (a space arriving there), or where
+// the fold puts it, the cells after it moving down whole onto the next row, after the
+// line's leading blanks where the fold repeats them.
+void QuoteScreen::fold_set_row(bool at_edge) {
+  const std::string_view cells(row_.cells, static_cast<size_t>(band_columns_));
+  if (row_.line_indent < 0) {
+    const size_t blanks = std::min(cells.find_first_not_of(' '), cells.size());
+    row_.line_indent = static_cast<int>(std::min(blanks, static_cast<size_t>(row_.written)));
+  }
+  RowFold fold = fold_row(cells, row_.fixed, row_.line_indent);
+  if (at_edge) fold.keep = cells.size();
+  char moved[kBandColumns];
+  const size_t moving = cells.size() - fold.keep;
+  std::memcpy(moved, row_.cells + fold.keep, moving);
+  draw_set_row(fold.keep);
+  new_line();
+  const int line_indent = row_.line_indent;
+  row_ = SetRow{};
+  std::memset(row_.cells, kSpace, sizeof row_.cells);
+  row_.line_indent = line_indent;
+  row_.fixed = static_cast<size_t>(fold.indent);
+  std::memcpy(row_.cells + fold.indent, moved, moving);
+  row_.written = fold.indent + static_cast<int>(moving);
+  row_.cursor = row_.written + 1;
+  row_.after_fold = moving == 0;
+}
+
+void QuoteScreen::set_glyph(uint8_t glyph) {
+  while (row_.cursor > band_columns_) fold_set_row(false);
+  row_.after_fold = false;
+  if (row_.cursor <= row_.drawn) row_.drawn_again = true;
+  row_.cells[row_.cursor - 1] = static_cast<char>(glyph);
+  row_.written = std::max(row_.written, row_.cursor);
+  ++row_.cursor;
+}
+
+// A byte as the band's row takes it: a glyph set in its cell; a space too, but that one
+// arriving past the edge folds the row there, and one on a row that holds only its
+// fold's blanks is dropped; a backspace or carriage return moves the cursor as a
+// terminal does from past its last column; a bell rings.
+void QuoteScreen::set_byte(uint8_t byte) {
+  switch (byte) {
+    case kBell:
+      row_.after_fold = false;
+      console_.put_byte(kBell);
+      return;
+    case kBackspace:
+    case kCarriageReturn:
+      row_.after_fold = false;
+      row_.cursor = band_column_after(std::min(row_.cursor, band_columns_), byte);
+      return;
+    case kTab:
+      for (int s = 0; s < kTabSpaces; ++s) set_byte(kSpace);
+      return;
+    case kSpace:
+      if (row_.cursor > band_columns_) {
+        fold_set_row(true);
+        row_.after_fold = true;
+        return;
+      }
+      if (row_.after_fold) return;
+      set_glyph(kSpace);
+      return;
+    default:
+      set_glyph(byte);
+      return;
+  }
+}
+
 bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
+  if (narrow_) {
+    bool whole = true;
+    for (int i = 0; i < length; ++i) {
+      const int byte = source.next_body_byte();
+      if (byte < 0) {
+        whole = false;
+        break;
+      }
+      if (byte == kLineFeed) {
+        end_set_line(true);
+      } else {
+        set_byte(static_cast<uint8_t>(byte));
+      }
+    }
+    end_set_line(false);
+    return whole;
+  }
   // Glyphs are gathered into runs of up to a row, so that each run is drawn at once.
   char run[kBandColumns];
   size_t held = 0;
@@ -65,8 +170,16 @@ bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
 // and starts in column 1 where it has not; in a band narrower than the credit it folds
 // at its spaces, as the body does.
 void QuoteScreen::write_credit() {
-  repeat(kSpace, std::max(0, band_columns_ - kCreditMargin - static_cast<int>(kCredit.size())));
-  console_.write_text(kCredit);
+  const int lead = std::max(0, band_columns_ - kCreditMargin - static_cast<int>(kCredit.size()));
+  if (!narrow_) {
+    repeat(kSpace, lead);
+    console_.write_text(kCredit);
+    return;
+  }
+  end_set_line(false);
+  for (int s = 0; s < lead; ++s) set_byte(kSpace);
+  for (const char c : kCredit) set_byte(static_cast<uint8_t>(c));
+  end_set_line(false);
 }
 
 // In the colours already on the screen; the line feeds keep the column.
@@ -79,18 +192,25 @@ void QuoteScreen::write_lead_in(const QuoteHeader& header, bool show_number) {
 
 bool QuoteScreen::draw_band(const QuoteHeader& header, QuoteSource& source) {
   band_columns_ = std::min(kBandColumns, console_.columns());
-  // On 80 columns passing the right edge returns to column 1 of the same row; in a
-  // narrower band a row folds onto the next.
+  narrow_ = band_columns_ < kBandColumns;
+  // On 80 columns passing the right edge returns to column 1 of the same row; a
+  // narrower band folds its rows itself, and the console waits past the edge as a
+  // terminal does.
   console_.set_wrap_advance(0);
-  console_.set_edge_mode(band_columns_ < kBandColumns ? TextConsole::EdgeMode::fold_band
-                                                      : TextConsole::EdgeMode::wrap);
+  console_.set_edge_mode(narrow_ ? TextConsole::EdgeMode::fold : TextConsole::EdgeMode::wrap);
   console_.set_background(kBandBackground);
   console_.set_text_colour(kRuleColour);
   console_.move_to(1, console_.current_row());
   repeat(kRuleGlyph, band_columns_);
   new_line();
   new_line();
-  console_.put_byte(kSpace);  // the indent of the text's first row only
+  // The indent of the text's first row only, in the rule's colour, as it was ever drawn.
+  console_.put_byte(kSpace);
+  if (narrow_) {
+    end_set_line(false);
+    row_.written = row_.drawn = 1;
+    row_.cursor = 2;
+  }
   console_.set_text_colour(kTextColour);
   const bool whole = draw_body(header.length, source);
   new_line();
@@ -98,7 +218,6 @@ bool QuoteScreen::draw_band(const QuoteHeader& header, QuoteSource& source) {
   repeat(kRuleGlyph, band_columns_);
   new_line();
   write_credit();
-  console_.settle();
   return whole;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "layout/band.h"
 #include "library/quote_header.h"
 #include "library/quote_source.h"
 #include "screen/text_console.h"
@@ -12,8 +13,10 @@
 //
 // The band is 80 columns wide, and a row longer than that overwrites its own start, as
 // libraries made for 80 columns expect. In a window narrower than that the band is as
-// wide as the window, and a row folds at its last space onto a new band row (the
-// console's fold_band edge). The lines above the band fold as a terminal wraps.
+// wide as the window: each row of the body and of the credit is set as it stands and
+// drawn once it is done, and a row that would pass the edge folds by the layout's fold
+// onto a new band row, painted first. The lines above the band fold as a terminal
+// wraps.
 class QuoteScreen {
  public:
   explicit QuoteScreen(TextConsole& console) : console_(console) {}
@@ -28,11 +31,33 @@ class QuoteScreen {
   bool draw_band(const QuoteHeader& header, QuoteSource& source);
 
  private:
+  // The row of a narrow band being set: its cells as they stand and the cursor, which
+  // waits past the last column after a glyph there.
+  struct SetRow {
+    char cells[kBandColumns];
+    int written = 0;          // the cells from column 1 that hold something to draw
+    int drawn = 0;            // the cells from column 1 already on the screen
+    bool drawn_again = false; // one of those has been written since
+    int cursor = 1;           // 1 to the band's width + 1
+    size_t fixed = 0;         // the blanks a fold began the row with
+    int line_indent = -1;     // the blanks that began the line's first row, once it folds
+    bool after_fold = false;  // the row holds only its fold's blanks: spaces are dropped
+  };
+
   void new_line();
   void repeat(uint8_t byte, int times);
   bool draw_body(int16_t length, QuoteSource& source);
   void write_credit();
+  // The narrow band's setting: a byte of the body or the credit; the row drawn, and the
+  // line ended or not; the fold of a full row.
+  void set_byte(uint8_t byte);
+  void set_glyph(uint8_t glyph);
+  void draw_set_row(size_t cells);
+  void end_set_line(bool with_new_line);
+  void fold_set_row(bool at_edge);
 
   TextConsole& console_;
   int band_columns_ = 0;
+  bool narrow_ = false;
+  SetRow row_;
 };

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint8_t kBlinkBit = 0x80;
-constexpr uint8_t kSpace = ' ';
 
 }  // namespace
 
@@ -20,14 +19,12 @@ TextConsole::TextConsole(Display& display) : display_(display), size_(display.si
 }
 
 // The cursor where the console left it, or the display's, held inside the window, when
-// anything else has moved it since: then what was held is drawn where it was, and a
-// wait at the edge is over.
+// anything else has moved it since: then a wait at the edge is over.
 CellPosition TextConsole::begin() {
   CellPosition c = display_.cursor();
   c.column = std::clamp(c.column, 1, size_.columns);
   c.row = std::clamp(c.row, 1, size_.rows);
   if (c == shown_at_) return left_at_;
-  draw_held_word();
   return c;
 }
 
@@ -40,9 +37,7 @@ void TextConsole::end(CellPosition cursor) {
 
 void TextConsole::clear_screen() {
   begin();
-  held_.length = 0;
   display_.clear_all(attribute_);
-  start_line();
   end({1, 1});
   display_.column_placed();
 }
@@ -50,7 +45,6 @@ void TextConsole::clear_screen() {
 // Nothing lies right of a cursor that waits past the edge.
 void TextConsole::clear_to_line_end() {
   const CellPosition c = begin();
-  draw_held_word();
   if (!at_phantom(c)) display_.clear_row_from(c, attribute_);
   end(c);
 }
@@ -63,12 +57,10 @@ int TextConsole::current_row() { return begin().row; }
 
 void TextConsole::move_to(int column, int row) {
   const CellPosition c = begin();
-  draw_held_word();
   if (column < 1 || column > size_.columns || row < 1 || row > size_.rows) {
     end(c);
     return;
   }
-  start_line();
   end({column, row});
   display_.column_placed();
 }
@@ -77,7 +69,6 @@ void TextConsole::set_wrap_advance(int rows) { wrap_advance_ = rows; }
 
 void TextConsole::set_edge_mode(EdgeMode mode) {
   const CellPosition c = begin();
-  draw_held_word();
   edge_mode_ = mode;
   end(c);
 }
@@ -136,17 +127,9 @@ void TextConsole::write_formatted(std::string_view format, std::initializer_list
   end(cursor);
 }
 
-void TextConsole::settle() {
-  const CellPosition c = begin();
-  draw_held_word();
-  end(c);
-}
-
 void TextConsole::apply_output_rules(uint8_t byte, CellPosition& cursor) {
   if (moves_the_cursor(byte)) {
     apply_control(byte, cursor);
-  } else if (edge_mode_ == EdgeMode::fold_band) {
-    draw_band_glyph(byte, cursor);
   } else {
     draw_glyph(byte, cursor);
   }
@@ -154,12 +137,9 @@ void TextConsole::apply_output_rules(uint8_t byte, CellPosition& cursor) {
   scroll_at_bottom(cursor);
 }
 
-// What came before a control is drawn before it acts. A cursor waiting past the edge
-// stands on the last column for a move, as on a terminal: a backspace goes to the
-// column before it.
+// A cursor waiting past the edge stands on the last column for a move, as on a
+// terminal: a backspace goes to the column before it.
 void TextConsole::apply_control(uint8_t byte, CellPosition& cursor) {
-  draw_held_word();
-  after_fold_ = false;
   const int column = std::min(cursor.column, size_.columns);
   switch (byte) {
     case kBell:
@@ -167,7 +147,6 @@ void TextConsole::apply_control(uint8_t byte, CellPosition& cursor) {
       break;
     case kLineFeed:
       cursor = {column, cursor.row + 1};
-      start_line();
       break;
     case kCarriageReturn:
       cursor.column = band_column_after(column, byte);
@@ -187,78 +166,11 @@ void TextConsole::draw_glyph(uint8_t byte, CellPosition& cursor) {
   ++cursor.column;
 }
 
-void TextConsole::draw_band_glyph(uint8_t byte, CellPosition& cursor) {
-  if (byte == kSpace) {
-    draw_held_word();
-    // A space that would pass the edge is where the row folds.
-    if (at_phantom(cursor)) {
-      start_row(cursor);
-      return;
-    }
-    if (after_fold_) return;
-    const char space = ' ';
-    display_.put_glyphs(cursor, {&space, 1}, attribute_);
-    if (cursor.column > 1) row_.can_fold = true;
-    ++cursor.column;
-    if (row_.counting_indent) ++row_.line_indent;
-    return;
-  }
-  after_fold_ = false;
-  row_.counting_indent = false;
-  if (held_.length > 0 && !(held_.attribute == attribute_)) draw_held_word();
-  if (at_phantom(cursor)) {
-    if (held_.length > 0 && row_.can_fold) {
-      // The word moves to the next row, after the last space of this one.
-      start_row(cursor);
-      held_.start = cursor;
-      cursor.column += static_cast<int>(held_.length);
-    } else {
-      draw_held_word();  // a word as wide as the row folds at the edge
-      start_row(cursor);
-    }
-    after_fold_ = false;
-  }
-  if (held_.length == 0) {
-    held_.start = cursor;
-    held_.attribute = attribute_;
-  }
-  held_.glyphs[held_.length++] = static_cast<char>(byte);
-  ++cursor.column;
-  if (held_.length == held_.glyphs.size()) draw_held_word();
-}
-
-void TextConsole::draw_held_word() {
-  if (held_.length == 0) return;
-  display_.put_glyphs(held_.start, {held_.glyphs.data(), held_.length}, held_.attribute);
-  held_.length = 0;
-}
-
-// A fold: the cursor goes to the start of the next row. In the band that row is painted
-// first and gets the line's leading blanks, when they leave at least half of it.
+// A fold: the cursor goes to the start of the next row.
 void TextConsole::start_row(CellPosition& cursor) {
   cursor = {1, cursor.row + 1};
   scroll_at_bottom(cursor);
   display_.column_placed();
-  if (edge_mode_ != EdgeMode::fold_band) return;
-  display_.clear_row_from(cursor, attribute_);
-  const int indent = row_.line_indent;
-  row_.can_fold = false;
-  row_.counting_indent = false;
-  if (indent > 0 && 2 * indent <= size_.columns) {
-    static constexpr char kBlanks[] = "                                                                        ";
-    for (int left = indent; left > 0;) {
-      const int n = std::min<int>(left, sizeof kBlanks - 1);
-      display_.put_glyphs(cursor, {kBlanks, static_cast<size_t>(n)}, attribute_);
-      cursor.column += n;
-      left -= n;
-    }
-  }
-  after_fold_ = true;
-}
-
-void TextConsole::start_line() {
-  row_ = BandRow{};
-  after_fold_ = false;
 }
 
 // Past the right edge the cursor returns to the first column and moves down by the

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -18,16 +17,11 @@
 //              start), at once, as the PC console does;
 //   fold       as a terminal wraps: after a glyph in the last column the cursor waits
 //              on a phantom column past the edge; the next glyph first goes to the
-//              start of the next row, and any cursor move (BS, CR, LF) cancels the wait;
-//   fold_band  as fold, onto a row painted in the current attribute first, and at a
-//              word's start: a row folds after its last space, where it has one after
-//              its first cell (and besides the blanks a fold repeated), and otherwise
-//              at the edge. A folded row repeats the line's leading blanks where they
-//              leave at least half the row. Spaces that would start a folded row are
-//              dropped.
+//              start of the next row, and any cursor move (BS, CR, LF) cancels the wait.
+// The console holds no text: where a row folds at a word is the quote screen's to set.
 class TextConsole {
  public:
-  enum class EdgeMode { wrap, fold, fold_band };
+  enum class EdgeMode { wrap, fold };
 
   explicit TextConsole(Display& display);
 
@@ -47,38 +41,16 @@ class TextConsole {
   void write_text(std::string_view text);
   // Replaces each %d of format by the next value in decimal, and %% by %.
   void write_formatted(std::string_view format, std::initializer_list<int> values);
-  // Draws the word that fold_band holds back until it knows whether the word fits.
-  void settle();
 
   TextAttribute attribute() const { return attribute_; }
 
  private:
-  // The glyphs of a word not drawn yet, from its first cell on; the cursor stands past
-  // its last one.
-  struct HeldWord {
-    CellPosition start;
-    TextAttribute attribute;
-    size_t length = 0;
-    std::array<char, 256> glyphs;
-  };
-  // The row the cursor is on, as fold_band needs to know it.
-  struct BandRow {
-    // A space stands after the row's first cell, the blanks a fold repeated apart: the
-    // row may fold after it.
-    bool can_fold = false;
-    bool counting_indent = true;
-    int line_indent = 0;       // the leading blanks of the line's first row
-  };
-
   CellPosition begin();
   void end(CellPosition cursor);
   void apply_output_rules(uint8_t byte, CellPosition& cursor);
   void apply_control(uint8_t byte, CellPosition& cursor);
   void draw_glyph(uint8_t byte, CellPosition& cursor);
-  void draw_band_glyph(uint8_t byte, CellPosition& cursor);
-  void draw_held_word();
   void start_row(CellPosition& cursor);
-  void start_line();
   void wrap_at_right_edge(CellPosition& cursor);
   void scroll_at_bottom(CellPosition& cursor);
   bool at_phantom(CellPosition cursor) const { return cursor.column > size_.columns; }
@@ -88,11 +60,8 @@ class TextConsole {
   TextAttribute attribute_;
   int wrap_advance_ = 1;
   EdgeMode edge_mode_ = EdgeMode::wrap;
-  // Where the console left the cursor, with the phantom column and a held word, which
-  // the display's cursor cannot show; void once anything else moves that cursor.
+  // Where the console left the cursor, with the phantom column, which the display's
+  // cursor cannot show; void once anything else moves that cursor.
   CellPosition left_at_{0, 0};
   CellPosition shown_at_{0, 0};
-  HeldWord held_;
-  BandRow row_;
-  bool after_fold_ = false;  // the row was folded onto and holds only its blanks so far
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Where a row of the band folds when a glyph would pass its edge, as a typesetter folds
+// it: after the row's last blank, where one stands after its first cell and past the
+// blanks a fold began the row with, so that the word after that blank moves down whole;
+// and at the edge where the row has no such blank (a word longer than the row). The
+// screen folds a narrow band by it, and build --wrap folds the lines it stores.
+struct RowFold {
+  size_t keep = 0;  // the cells that stay on the row; those after them move down
+  int indent = 0;   // the blanks the next row begins with
+};
+
+// cells: the row as it stands, a byte a cell (' ' for a blank), as wide as the row.
+// fixed: the blanks that a fold began the row with. line_indent: the blanks that began
+// the line's first row, which each row the line folds onto repeats where they take at
+// most half of it.
+RowFold fold_row(std::string_view cells, size_t fixed, int line_indent);
