@@ -1,9 +1,34 @@
 #include "tools/build/line_folding.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "layout/band.h"
 #include "layout/column_step.h"
+#include "layout/fold.h"
+
+namespace {
+
+// The cells one row of the line takes as the band shows it, from byte start on, after
+// blanks of its own: each byte's cells (a tab's 8 blanks, a bell's none), and for each
+// cell the byte it came from. Returns the byte that would pass the edge, or the line's
+// end.
+size_t lay_out_row(std::string_view row, size_t start, size_t blanks, std::string& cells,
+                   std::vector<size_t>& byte_of) {
+  cells.assign(blanks, ' ');
+  byte_of.assign(blanks, row.size());
+  for (size_t i = start; i < row.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(row[i]);
+    const int column = static_cast<int>(cells.size()) + 1;
+    const size_t width = static_cast<size_t>(band_column_after(column, c) - column);
+    if (cells.size() + width > static_cast<size_t>(kBandColumns)) return i;
+    cells.append(width, c == kTab ? ' ' : static_cast<char>(c));
+    byte_of.insert(byte_of.end(), width, i);
+  }
+  return row.size();
+}
+
+}  // namespace
 
 Fold fold_line(std::string_view row, bool first_row, bool break_words, std::string& body, int& rows) {
   if (row.find_first_of("\b\r") != std::string_view::npos) return Fold::impossible;
@@ -16,53 +41,53 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
     ++rows;
     return Fold::done;
   }
-  std::string_view indent = row.substr(0, indent_end);
+  const std::string_view indent = row.substr(0, indent_end);
   int indent_width = 0;
   for (char c : indent) indent_width = band_column_after(indent_width + 1, static_cast<uint8_t>(c)) - 1;
-  // An indentation that leaves no room is not repeated.
-  if (indent_width > kBandColumns / 2) indent = {}, indent_width = 0;
+  // The rows a first line folds into start where it starts, a column in, under it.
+  const size_t lead = first_row ? kFirstRowIndent : 0;
 
   const size_t body_before = body.size();
   const int rows_before = rows;
+  std::string cells;
+  std::vector<size_t> byte_of;
+  // The line's own leading blanks are no place to fold at, nor are those a fold repeats.
+  size_t blanks = lead, fixed = lead + static_cast<size_t>(indent_width);
+  std::string_view repeated;  // the indentation that starts each row folded onto
   size_t start = 0;
   bool continuation = false;
-  while (start < row.size()) {
-    // The column the next glyph goes to, from 1. The rows a first line folds into start
-    // where it starts, a column in, under it.
-    const int lead = first_row ? kFirstRowIndent : 0;
-    int column = 1 + lead + (continuation ? indent_width : 0);
-    size_t last_space = std::string_view::npos;
-    size_t i = start;
-    for (; i < row.size(); ++i) {
-      const uint8_t c = static_cast<uint8_t>(row[i]);
-      if (c == ' ' && i > start && i >= indent_end) last_space = i;
-      column = band_column_after(column, c);
-      if (column - 1 > kBandColumns) break;
-    }
-    if (i < row.size() && last_space == std::string_view::npos) {
-      if (!break_words || i == start) {
+  for (;;) {
+    const size_t over = lay_out_row(row, start, blanks, cells, byte_of);
+    size_t end = over;
+    if (over < row.size()) {
+      const RowFold fold = fold_row(cells, fixed, indent_width);
+      if (fold.keep < cells.size()) {
+        end = byte_of[fold.keep];
+      } else if (!break_words || over == start) {
         body.resize(body_before);
         rows = rows_before;
         return Fold::impossible;
       }
-      last_space = i;  // the word is broken where it reaches the edge
+      // Otherwise the word is broken where it reaches the edge.
+      repeated = fold.indent > 0 ? indent : std::string_view();
     }
-    std::string_view piece = row.substr(start, i == row.size() ? row.npos : last_space - start);
-    while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+    std::string_view piece = row.substr(start, end - start);
+    while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
     if ((!continuation || indent.empty()) && piece == "%") {
       body.resize(body_before);
       rows = rows_before;
       return Fold::separator;
     }
     if (rows > 0) body += '\n';
-    if (continuation) body.append(static_cast<size_t>(lead), ' ').append(indent);
+    if (continuation) body.append(lead, ' ').append(repeated);
     body += piece;
     ++rows;
-    if (i == row.size()) break;
-    start = last_space;
+    if (end == row.size()) break;
+    start = end;
     while (start < row.size() && row[start] == ' ') ++start;
+    if (start == row.size()) break;
     continuation = true;
+    blanks = fixed = lead + (repeated.empty() ? 0 : static_cast<size_t>(indent_width));
   }
   return Fold::done;
 }
-
