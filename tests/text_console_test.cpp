@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -6,24 +7,69 @@
 #include "tests/support/memory_display.h"
 #include "screen/text_console.h"
 #include "tests/support/console_script.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 const TextAttribute kGrey{0x07, false, false};
 
+std::string repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+// {C*N} in a script word or a row: N of the glyph C.
+std::string expanded(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t star = text.find('*', at);
+    if (text[at] == '{' && at + 2 < text.size() && text[at + 2] == '*' && star == at + 2) {
+      const size_t close = text.find('}', at);
+      out.append(static_cast<size_t>(std::stoi(text.substr(at + 3, close - at - 3))), text[at + 1]);
+      at = close + 1;
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
 struct RuleCase {
-  const char* name;
+  std::string name;
   CellPosition start;
   std::vector<std::string> script;
   CellPosition cursor;
-  // Expected glyphs of some rows, checked whole: {row, 80 glyphs}.
-  std::vector<std::pair<int, std::string>> rows;
+  std::vector<std::pair<int, std::string>> rows;  // {row, its glyphs}, checked whole
   int bells = 0;
 };
 
-std::string repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
-
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+// The cases of tests/scripts/console_rules.txt.
+std::vector<RuleCase> rule_cases() {
+  std::vector<RuleCase> cases;
+  std::istringstream lines(TempDir::read_path(VELTIS_SOURCE_DIR "/tests/scripts/console_rules.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "case") {
+      cases.emplace_back();
+      words >> cases.back().name;
+    } else if (key == "start") {
+      words >> cases.back().start.column >> cases.back().start.row;
+    } else if (key == "do") {
+      for (std::string w; words >> w;) cases.back().script.push_back(expanded(w));
+    } else if (key == "cursor") {
+      words >> cases.back().cursor.column >> cases.back().cursor.row;
+    } else if (key == "row") {
+      int row = 0;
+      words >> row;
+      const size_t open = line.find('|'), close = line.rfind('|');
+      cases.back().rows.emplace_back(row, expanded(line.substr(open + 1, close - open - 1)));
+    } else if (key == "bells") {
+      words >> cases.back().bells;
+    }
+  }
+  return cases;
+}
 
 class OutputRules : public ::testing::TestWithParam<RuleCase> {};
 
@@ -38,34 +84,18 @@ TEST_P(OutputRules, MoveTheCursorAndFillTheCells) {
   EXPECT_EQ(display.bells(), c.bells);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TextConsole, OutputRules,
-    ::testing::Values(
-        RuleCase{"full_row_wrap_advance_0", {1, 5}, {"wrap=0", "t=" + repeat('A', 80)}, {1, 5},
-                 {{5, repeat('A', 80)}, {6, repeat(' ', 80)}}},
-        RuleCase{"full_row_wrap_advance_1", {1, 5}, {"t=" + repeat('A', 80)}, {1, 6},
-                 {{5, repeat('A', 80)}}},
-        RuleCase{"full_last_row_wrap_advance_1_scrolls", {1, 25}, {"t=" + repeat('A', 80)}, {1, 25},
-                 {{24, repeat('A', 80)}, {25, repeat(' ', 80)}}},
-        RuleCase{"past_edge_with_advance_0_overwrites_row_start", {1, 3},
-                 {"wrap=0", "t=" + repeat('A', 80) + "BC"}, {3, 3}, {{3, "BC" + repeat('A', 78)}}},
-        RuleCase{"line_feed_keeps_column", {7, 2}, {"b=10"}, {7, 3}, {}},
-        RuleCase{"line_feed_on_last_row_scrolls", {4, 25}, {"t=top", "mv=1,1", "t=X", "mv=4,25", "b=10"},
-                 {4, 25}, {{1, repeat(' ', 80)}, {24, "   top" + repeat(' ', 74)}, {25, repeat(' ', 80)}}},
-        RuleCase{"backspace_in_first_column_does_nothing", {1, 9}, {"b=8"}, {1, 9}, {}},
-        RuleCase{"backspace_steps_left", {5, 9}, {"b=8", "t=x"}, {5, 9},
-                 {{9, repeat(' ', 3) + "x" + repeat(' ', 76)}}},
-        RuleCase{"carriage_return_goes_to_first_column", {40, 9}, {"b=13"}, {1, 9}, {}},
-        RuleCase{"bell_leaves_cursor_and_cells", {10, 4}, {"b=7", "x=0707"}, {10, 4},
-                 {{4, repeat(' ', 80)}}, 3},
-        RuleCase{"control_bytes_show_as_glyphs", {1, 1}, {"x=001B097F0C"}, {6, 1},
-                 {{1, std::string("\x00\x1B\x09\x7F\x0C", 5) + repeat(' ', 75)}}},
-        RuleCase{"move_outside_the_window_is_ignored", {3, 3},
-                 {"mv=0,5", "mv=81,5", "mv=5,0", "mv=5,26", "mv=-1,-1"}, {3, 3}, {}},
-        RuleCase{"move_inside_the_window", {3, 3}, {"mv=80,25"}, {80, 25}, {}},
-        RuleCase{"clear_screen_homes_the_cursor", {30, 20}, {"t=abc", "cls"}, {1, 1},
-                 {{20, repeat(' ', 80)}}}),
-    [](const ::testing::TestParamInfo<RuleCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(TextConsole, OutputRules, ::testing::ValuesIn(rule_cases()),
+                         [](const ::testing::TestParamInfo<RuleCase>& param) { return param.param.name; });
+
+// Bytes that a data file cannot hold as text: every control code but the four that move
+// the cursor shows as its glyph.
+TEST(TextConsole, ControlBytesShowAsGlyphs) {
+  MemoryDisplay display({80, 25}, {1, 1}, kGrey);
+  TextConsole console(display);
+  console.write_text(std::string("\x00\x1B\x09\x7F\x0C", 5));
+  EXPECT_EQ(display.cursor(), (CellPosition{6, 1}));
+  EXPECT_EQ(display.row_glyphs(1), std::string("\x00\x1B\x09\x7F\x0C", 5) + repeat(' ', 75));
+}
 
 TEST(TextConsole, AttributeArithmetic) {
   MemoryDisplay display({80, 25}, {1, 1}, kGrey);

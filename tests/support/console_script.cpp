@@ -41,6 +41,8 @@ bool play_console_script(TextConsole& console, const std::vector<std::string>& w
       console.move_to(number(rest.substr(0, comma)), number(rest.substr(comma + 1)));
     } else if (starts_with(word, "wrap=", rest)) {
       console.set_wrap_advance(number(rest));
+    } else if (starts_with(word, "edge=", rest) && (rest == "wrap" || rest == "fold")) {
+      console.set_edge_mode(rest == "wrap" ? TextConsole::EdgeMode::wrap : TextConsole::EdgeMode::fold);
     } else if (word == "eol") {
       console.clear_to_line_end();
     } else if (word == "cls") {

@@ -11,7 +11,7 @@
 //   b=N      put_byte(N)               fg=N    set_text_colour(N)
 //   bg=N     set_background(N)         mv=C,R  move_to(C, R)
 //   wrap=N   set_wrap_advance(N)       eol     clear_to_line_end()
-//   cls      clear_screen()
+//   cls      clear_screen()            edge=wrap, edge=fold   set_edge_mode
 // Returns false, naming the word in error, when a word is not one of these.
 bool play_console_script(TextConsole& console, const std::vector<std::string>& words,
                          std::string& error);
