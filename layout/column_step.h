@@ -36,6 +36,9 @@ constexpr int band_column_after(int column, uint8_t byte) {
   }
 }
 
+// The blanks a tab is drawn as on the band, wherever it falls.
+inline constexpr int kTabBlanksOnTheBand = band_column_after(1, kTab) - 1;
+
 // The same in a text as it was written, as an editor or expand(1) lays it out: a tab
 // reaches the next stop of every 8 columns. Columns count from 1.
 constexpr int text_column_after(int column, uint8_t byte) {

@@ -99,7 +99,7 @@ void QuoteScreen::set_byte(uint8_t byte) {
       row_.cursor = band_column_after(std::min(row_.cursor, band_columns_), byte);
       return;
     case kTab:
-      for (int s = 0; s < kTabSpaces; ++s) set_byte(kSpace);
+      for (int s = 0; s < kTabBlanksOnTheBand; ++s) set_byte(kSpace);
       return;
     case kSpace:
       if (row_.cursor > band_columns_) {
@@ -149,8 +149,8 @@ bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
       break;
     }
     if (byte == kTab) {
-      // 8 spaces at the cursor, whatever its column: no tab stops.
-      for (int s = 0; s < kTabSpaces; ++s) {
+      // Blanks at the cursor, whatever its column: no tab stops.
+      for (int s = 0; s < kTabBlanksOnTheBand; ++s) {
         if (held == sizeof run) draw_run();
         run[held++] = ' ';
       }

@@ -75,7 +75,7 @@ constexpr int64_t kUnknownWidth = -2;
     return feed == nullptr ? piece.size() : static_cast<size_t>(static_cast<const char*>(feed) - bytes);
   };
   auto ended = [&](size_t end) {
-    columns = static_cast<int64_t>(end - start) + tabs * (kTabSpaces - 1);
+    columns = static_cast<int64_t>(end - start) + tabs * (kTabBlanksOnTheBand - 1);
     return end;
   };
   for (uint64_t w; at + 8 <= piece.size(); at += 8) {
