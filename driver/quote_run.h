@@ -5,7 +5,7 @@
 
 #include "driver/invocation.h"
 #include "driver/program_output.h"
-#include "library/library_damage.h"
+#include "format/library_damage.h"
 #include "library/quote_library.h"
 #include "library/quote_picker.h"
 #include "screen/output_buffer.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "library/library_format.h"
-#include "library/quote_header.h"
+#include "format/library_format.h"
+#include "format/quote_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,8 @@
 
 #include <unistd.h>
 
-#include "library/library_format.h"
+#include "format/index_entry.h"
+#include "format/library_format.h"
 
 int16_t QuoteIndex::entry_count_for_size(int64_t size) {
   if (size < 0) return 0;
@@ -32,9 +33,7 @@ int32_t QuoteIndex::read_offset(bool& whole) {
   }
   whole = n == static_cast<ssize_t>(sizeof bytes);
   if (n > 0) position_ += n;
-  const uint32_t value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-  return static_cast<int32_t>(value);
+  return decode_index_entry(bytes);
 }
 
 bool QuoteIndex::read_ahead(std::span<uint8_t> room) {

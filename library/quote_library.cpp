@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "library/library_format.h"
+#include "format/library_format.h"
 
 namespace {
 

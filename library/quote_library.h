@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "library/library_damage.h"
+#include "format/library_damage.h"
 #include "library/library_file.h"
-#include "library/quote_header.h"
+#include "format/quote_header.h"
 #include "library/quote_index.h"
 #include "library/quote_source.h"
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <span>
 
-#include "library/library_damage.h"
+#include "format/library_damage.h"
 #include "library/library_file.h"
-#include "library/library_format.h"
-#include "library/quote_header.h"
+#include "format/library_format.h"
+#include "format/quote_header.h"
 
 struct HeaderRead {
   QuoteHeader header;

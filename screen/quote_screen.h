@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "layout/band.h"
-#include "library/quote_header.h"
+#include "format/quote_header.h"
 #include "library/quote_source.h"
 #include "screen/text_console.h"
 

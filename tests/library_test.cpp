@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "library/library_format.h"
-#include "library/quote_header.h"
+#include "format/library_format.h"
+#include "format/quote_header.h"
 #include "library/quote_index.h"
 #include "library/quote_picker.h"
 #include "tests/support/fixed_clocks.h"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "library/library_file.h"
-#include "library/library_format.h"
+#include "format/library_format.h"
 #include "library/quote_library.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "layout/band.h"
-#include "library/library_format.h"
+#include "format/library_format.h"
 #include "tools/build/library_build.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "library/library_format.h"
+#include "format/library_format.h"
 
 namespace {
 

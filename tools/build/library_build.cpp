@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "library/library_format.h"
+#include "format/library_format.h"
 #include "layout/band.h"
 #include "layout/column_step.h"
 #include "layout/line_measure.h"

@@ -15,7 +15,7 @@
 #include "base/owned_fd.h"
 #include "base/read_up_to.h"
 #include "base/utf8.h"
-#include "library/library_format.h"
+#include "format/library_format.h"
 #include "tools/files/file_paths.h"
 #include "tools/files/quoted_name.h"
 

@@ -17,7 +17,7 @@
 #include "tools/cli/say.h"
 #include "tools/files/quoted_name.h"
 #include "layout/band.h"
-#include "library/library_format.h"
+#include "format/library_format.h"
 #include "tools/cli/command_line.h"
 #include "tools/build/library_build.h"
 #include "tools/readers/library_check.h"

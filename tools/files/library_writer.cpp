@@ -13,8 +13,9 @@
 #include <unistd.h>
 
 #include "base/ending_signals.h"
-#include "library/library_format.h"
-#include "library/quote_header.h"
+#include "format/index_entry.h"
+#include "format/library_format.h"
+#include "format/quote_header.h"
 #include "base/write_all.h"
 #include "base/owned_fd.h"
 #include "tools/files/quoted_name.h"
@@ -221,7 +222,8 @@ LibraryImage::LibraryImage(const std::vector<StoredQuotation>& quotations) : quo
   char* entry = index_file_.data();
   uint32_t offset = 0;
   for (const StoredQuotation& q : quotations) {
-    for (int shift = 0; shift < 32; shift += 8) *entry++ = static_cast<char>((offset >> shift) & 0xFF);
+    encode_index_entry(offset, entry);
+    entry += kIndexEntryBytes;
     offset += static_cast<uint32_t>(kHeaderBytes + q.body().size());
   }
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "library/library_format.h"
+#include "format/library_format.h"
 #include "layout/band.h"
 #include "layout/line_measure.h"
 #include "tools/cli/say.h"
@@ -121,14 +121,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   std::string_view body;
   for (int k = 0; k < entries; ++k) {
     const LibraryEntry r = files.entry(k, body);
-    // Entries are counted from 1, as show counts them; the quote number is given where
-    // the header could be read.
-    const bool numbered = r.outcome == LibraryEntry::Outcome::sound || r.damage == LibraryDamage::body_past_end ||
-                          r.damage == LibraryDamage::body_ended_early;
-    auto where = [&] {
-      return "entry " + std::to_string(k + 1) + " (" + (numbered ? "quote " + std::to_string(r.header.number) + ", " : "") +
-             "offset " + std::to_string(r.offset) + "): ";
-    };
+    auto where = [&] { return entry_place(k + 1, r) + ": "; };
     switch (r.outcome) {
       case LibraryEntry::Outcome::index_seek_failed:
         damage(index_path, "entry " + std::to_string(k + 1) + ": cannot be positioned");

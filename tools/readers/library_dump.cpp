@@ -26,7 +26,7 @@ Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* 
   for (int k = 0; k < library.usable_entries(); ++k) {
     const LibraryEntry r = files.entry(k, body);
     if (!r.sound()) {
-      say(errors, "entry %d (offset %d) is damaged and left out", k + 1, r.offset);
+      say(errors, "%s is damaged and left out", entry_place(k + 1, r).c_str());
       damaged = true;
       continue;
     }

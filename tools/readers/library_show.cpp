@@ -38,7 +38,7 @@ Verdict show_entry(const char* quote_path, const char* index_path, long n, std::
   std::string_view body;
   const LibraryEntry r = files.entry(k - 1, body);
   if (!r.sound()) {
-    say(errors, "entry %d (offset %d) is damaged", k, r.offset);
+    say(errors, "%s is damaged", entry_place(k, r).c_str());
     return Verdict::refused;
   }
   std::string text;
@@ -66,7 +66,7 @@ Verdict find_entries(const char* quote_path, const char* index_path, std::string
   for (int k = 0; k < files.library().usable_entries(); ++k) {
     const LibraryEntry r = files.entry(k, body);
     if (!r.sound()) {
-      if (++damaged <= kDamageListed) say(errors, "entry %d (offset %d) is damaged", k + 1, r.offset);
+      if (++damaged <= kDamageListed) say(errors, "%s is damaged", entry_place(k + 1, r).c_str());
       continue;
     }
     if (!body_holds(body, pattern)) continue;

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "library/library_format.h"
+#include "format/library_format.h"
 #include "tools/cli/verdict.h"
 
 namespace {
@@ -64,4 +64,11 @@ LibraryEntry OpenLibrary::entry(int k, std::string_view& body) {
   }
   body = {reinterpret_cast<const char*>(room.data()), room.size()};
   return e;
+}
+
+std::string entry_place(int entry, const LibraryEntry& r) {
+  const bool numbered = r.outcome == LibraryEntry::Outcome::sound || r.damage == LibraryDamage::body_past_end ||
+                        r.damage == LibraryDamage::body_ended_early;
+  return "entry " + std::to_string(entry) + " (" + (numbered ? "quote " + std::to_string(r.header.number) + ", " : "") +
+         "offset " + std::to_string(r.offset) + ")";
 }

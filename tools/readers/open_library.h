@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/library_damage.h"
+#include "format/library_damage.h"
 #include "library/quote_library.h"
 
 // A library opened for the toolkit's commands: both files open (regular files only),
@@ -38,3 +38,7 @@ class OpenLibrary {
   std::vector<uint8_t> index_bytes_;
   std::unique_ptr<QuoteLibrary> library_;
 };
+
+// Where an entry stands, as every reader names it: "entry N (quote Q, offset O)",
+// entries counted from 1, the quote number given where the header could be read.
+std::string entry_place(int entry, const LibraryEntry& r);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "library/library_format.h"
+#include "format/library_format.h"
 
 struct QuoteHeader {
   int16_t number = 0;

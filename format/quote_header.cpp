@@ -1,10 +1,10 @@
-#include "library/quote_header.h"
+#include "format/quote_header.h"
 
 #include <charconv>
 #include <cstring>
 
 #include "base/string_slice.h"
-#include "library/library_format.h"
+#include "format/library_format.h"
 
 namespace {
 

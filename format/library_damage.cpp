@@ -1,6 +1,6 @@
-#include "library/library_damage.h"
+#include "format/library_damage.h"
 
-#include "library/library_format.h"
+#include "format/library_format.h"
 
 // The texts give the format's limits in figures, whole, so that a search finds them.
 static_assert(kIndexEntryBytes == 4 && kMaxEntries == 16384, "the damage texts name these limits");
