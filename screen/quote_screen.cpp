@@ -116,30 +116,18 @@ void QuoteScreen::set_byte(uint8_t byte) {
   }
 }
 
+// On the full band, glyphs are gathered into runs of up to a row, so that each run is
+// drawn at once; a narrow band sets its rows and draws each once it is done.
 bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
-  if (narrow_) {
-    bool whole = true;
-    for (int i = 0; i < length; ++i) {
-      const int byte = source.next_body_byte();
-      if (byte < 0) {
-        whole = false;
-        break;
-      }
-      if (byte == kLineFeed) {
-        end_set_line(true);
-      } else {
-        set_byte(static_cast<uint8_t>(byte));
-      }
-    }
-    end_set_line(false);
-    return whole;
-  }
-  // Glyphs are gathered into runs of up to a row, so that each run is drawn at once.
   char run[kBandColumns];
   size_t held = 0;
   auto draw_run = [&] {
     console_.write_text({run, held});
     held = 0;
+  };
+  auto hold = [&](char glyph) {
+    if (held == sizeof run) draw_run();
+    run[held++] = glyph;
   };
   bool whole = true;
   for (int i = 0; i < length; ++i) {
@@ -148,21 +136,27 @@ bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
       whole = false;
       break;
     }
-    if (byte == kTab) {
-      // Blanks at the cursor, whatever its column: no tab stops.
-      for (int s = 0; s < kTabBlanksOnTheBand; ++s) {
-        if (held == sizeof run) draw_run();
-        run[held++] = ' ';
+    if (narrow_) {
+      if (byte == kLineFeed) {
+        end_set_line(true);
+      } else {
+        set_byte(static_cast<uint8_t>(byte));
       }
+    } else if (byte == kTab) {
+      // Blanks at the cursor, whatever its column: no tab stops.
+      for (int s = 0; s < kTabBlanksOnTheBand; ++s) hold(' ');
     } else if (byte == kLineFeed) {
       draw_run();
       new_line();
     } else {
-      if (held == sizeof run) draw_run();
-      run[held++] = static_cast<char>(byte);
+      hold(static_cast<char>(byte));
     }
   }
-  draw_run();
+  if (narrow_) {
+    end_set_line(false);
+  } else {
+    draw_run();
+  }
   return whole;
 }
 
