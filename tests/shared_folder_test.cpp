@@ -159,7 +159,8 @@ TEST(SharedFolders, PlantedJournalsAreNeverActedOn) {
     // check, where there are files to check, reports it and leaves it.
     if (fs::exists(s.quo)) {
       ProcessResult checked = toolkit({"check", s.quo, s.idx});
-      EXPECT_NE(checked.out.find(journal + ": warning: not this pair's journal"), std::string::npos) << checked.out;
+      EXPECT_NE(checked.err.find("veltis21-lib: " + journal + ": warning: not this pair's journal"), std::string::npos)
+          << checked.err;
     }
     EXPECT_TRUE(fs::exists(fs::symlink_status(journal))) << c.name;
   }

@@ -106,7 +106,7 @@ TEST(ToolkitFiles, SecondReplacementRefusedLeavesTheOldPair) {
   nobody.as_nobody = true;
   ProcessResult r = run_process({copy, "build", input, quo, idx}, nobody);
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_NE(r.err.find("cannot replace " + idx), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(idx + ": cannot be replaced"), std::string::npos) << r.err;
   EXPECT_EQ(dir.read("q/lib.quo"), old_quote);
   EXPECT_EQ(dir.read("i/lib.idx"), old_index);
   EXPECT_TRUE(leftovers(dir.path("q")).empty());
@@ -237,9 +237,9 @@ TEST(ToolkitFiles, CheckAfterAStoppedBuild) {
   dir.write("lib.idx", offsets({0, 18}));
   ProcessResult r = toolkit({"check", quo, idx});
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find(".v21-AbCdEf: warning: no file of a build of this pair; build and recover keep it\n"),
+  EXPECT_NE(r.err.find(".v21-AbCdEf: warning: no file of a build of this pair; build and recover keep it\n"),
             std::string::npos)
-      << r.out;
+      << r.err;
   EXPECT_NE(r.out.find(": damaged\n"), std::string::npos) << r.out;
 }
 
@@ -429,7 +429,7 @@ TEST(ToolkitFiles, FileSizeLimit) {
   ProcessResult r = run_process({"/bin/bash", "-c", "ulimit -f 4; exec \"$@\"", "bash", VELTIS_TOOLKIT, "build", input, quo, idx});
   EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("cannot write beside " + quo + ": File too large"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(quo + ": the new file beside it cannot be written: File too large"), std::string::npos) << r.err;
   EXPECT_EQ(toolkit({"dump", quo, idx}).out, kOldText);
   EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{});
 }

@@ -85,6 +85,7 @@ TEST(SampleLibrary, IsSoundAndDumpsToItsSource) {
   EXPECT_EQ(checked.status, 0) << checked.out;
   EXPECT_NE(checked.out.find(": sound\n"), std::string::npos);
   EXPECT_EQ(checked.out.find("warning"), std::string::npos) << checked.out;
+  EXPECT_EQ(checked.err.find("warning"), std::string::npos) << checked.err;
   ProcessResult dumped = toolkit({"dump", VELTIS_SAMPLE_QUO, VELTIS_SAMPLE_IDX});
   EXPECT_EQ(dumped.status, 0);
   EXPECT_EQ(dumped.out, TempDir::read_path(VELTIS_SOURCE_DIR "/data/quotes.txt"));
@@ -574,8 +575,8 @@ TEST_F(Toolkit, CheckFindsEachDamage) {
   dir_.write("lib.idx", offsets({0, 0}) + "\x01\x02"s);
   ProcessResult sound = check();
   EXPECT_EQ(sound.status, 0) << sound.out;
-  EXPECT_NE(sound.out.find("warning: 2 bytes after the last whole entry are ignored"), std::string::npos);
-  EXPECT_NE(sound.out.find("(quote 1): warning: line 1 reaches column 83"), std::string::npos) << sound.out;
+  EXPECT_NE(sound.err.find("warning: 2 bytes after the last whole entry are ignored"), std::string::npos);
+  EXPECT_NE(sound.err.find("(quote 1): warning: line 1 reaches column 83"), std::string::npos) << sound.err;
   EXPECT_NE(sound.out.find("2 entries, 1 distinct records, 91 bytes of quotes: sound"), std::string::npos)
       << sound.out;
 }

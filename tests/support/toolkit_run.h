@@ -46,7 +46,7 @@ inline void expect_recovered(const std::string& quo, const std::string& idx, con
   EXPECT_EQ(mended.status, 0) << step << ": " << mended.out << mended.err;
   const ProcessResult after = toolkit({"check", quo, idx});
   EXPECT_EQ(after.status, 0) << step << ": " << after.out;
-  EXPECT_EQ(after.out.find("warning"), std::string::npos) << step << ": " << after.out;
+  EXPECT_EQ(after.err.find("warning"), std::string::npos) << step << ": " << after.err;
   const std::string dumped = toolkit({"dump", quo, idx}).out;
   EXPECT_NE(std::find(texts.begin(), texts.end(), dumped), texts.end()) << step << ": " << dumped;
   EXPECT_EQ(leftovers(folder), std::vector<std::string>{}) << step;

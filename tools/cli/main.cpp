@@ -47,9 +47,9 @@ constexpr char kBuildHelp[] =
     "       column (as shown with tab stops every 8 columns), and nothing is written.\n";
 constexpr char kBuildRecipe[] = "       For a fortune collection: build -twbrfs FOLDER OUT.quo OUT.idx\n";
 constexpr char kCheckHelp[] =
-    "check  follows every index entry, reports each damage found and, as warnings,\n"
-    "       lines wider than the band, and what a stopped build left; ends with a\n"
-    "       summary line\n";
+    "check  follows every index entry and reports each damage found, then a summary\n"
+    "       line; lines wider than the band, and what a stopped build left, are\n"
+    "       warnings on standard error\n";
 constexpr char kDumpHelp[] =
     "dump   writes the quotations back as text, UTF-8, in index order; for a library\n"
     "       that build wrote, the build of its dump gives both files again, byte for\n"
@@ -127,16 +127,6 @@ int finish(Verdict verdict) {
     return static_cast<int>(Verdict::failed);
   }
   return static_cast<int>(verdict);
-}
-
-// Each line of text on standard error, after the program's name.
-void print_lines(std::FILE* to, std::string_view text, std::string_view prefix) {
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = std::min(text.find('\n', start), text.size());
-    std::fprintf(to, "%.*s%.*s\n", static_cast<int>(prefix.size()), prefix.data(), static_cast<int>(end - start),
-                 text.data() + start);
-    start = end + 1;
-  }
 }
 
 Verdict usage_error(const std::string& message) {
@@ -263,7 +253,7 @@ Verdict run_build(const CommandLine& line) {
     say(stderr, "%s", conflict.c_str());
     return Verdict::failed;
   }
-  print_lines(stderr, notes, "veltis21-lib: ");
+  say_lines(stderr, notes);
   options.on_replacement = [&inputs](const Replacement& r) {
     char character[16] = "a byte";
     if (r.valid) std::snprintf(character, sizeof character, "U+%04X", static_cast<unsigned>(r.character));
@@ -328,7 +318,7 @@ Verdict run_build(const CommandLine& line) {
   std::string error;
   notes.clear();
   const bool written = write_library(LibraryImage(result.stored), quote_path, index_path, error, notes);
-  print_lines(stderr, notes, "veltis21-lib: ");
+  say_lines(stderr, notes);
   if (!written) {
     say(stderr, "%s", error.c_str());
     return Verdict::failed;
@@ -372,11 +362,11 @@ Verdict run_recover(const CommandLine& line) {
   std::string report;
   const Mending mended = recover_library(words[0], words[1], report);
   if (mended == Mending::not_ours) {
-    print_lines(stderr, report, "veltis21-lib: ");
+    say_lines(stderr, report);
     return Verdict::failed;
   }
   if (report.empty()) report = quoted_name(words[0]) + ", " + quoted_name(words[1]) + ": nothing to recover\n";
-  print_lines(stdout, report, "");
+  std::fputs(report.c_str(), stdout);
   return mended == Mending::done ? Verdict::success : Verdict::refused;
 }
 

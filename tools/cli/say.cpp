@@ -1,5 +1,6 @@
 #include "tools/cli/say.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 void say(std::FILE* to, const char* format, ...) {
@@ -9,4 +10,12 @@ void say(std::FILE* to, const char* format, ...) {
   std::vfprintf(to, format, values);
   va_end(values);
   std::fputc('\n', to);
+}
+
+void say_lines(std::FILE* to, std::string_view text) {
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    say(to, "%.*s", static_cast<int>(end - start), text.data() + start);
+    start = end + 1;
+  }
 }

@@ -72,7 +72,7 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std
     OwnedFd owned(fd);
     struct stat info {};
     if (!owned.valid() || fstat(owned.get(), &info) != 0) {
-      failure_ = "cannot use the folder " + quoted_name(folder) + ": " + std::strerror(errno);
+      failure_ = quoted_name(folder) + ": the folder cannot be used: " + std::strerror(errno);
       return;
     }
     const auto same = std::find_if(order.begin(), order.end(), [&](const Opened& o) {

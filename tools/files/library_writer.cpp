@@ -65,7 +65,7 @@ bool still_resolves(const LibraryPair& pair, std::string& error) {
 bool look_at_target(Target& t, std::string& error) {
   if (fstatat(t.file->folder_fd, t.file->name.c_str(), &t.old, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return true;
-    error = "cannot use " + t.shown() + ": " + std::strerror(errno);
+    error = t.shown() + ": cannot be used: " + std::strerror(errno);
     return false;
   }
   if (!S_ISREG(t.old.st_mode)) {
@@ -90,7 +90,7 @@ bool write_temporary(Target& t, Write write_bytes, std::string& error) {
     error = errno == EEXIST ? quoted_name(f.folder + "/" + f.temporary) +
                                   " stands where the build writes its new file, and it is no file of a build of "
                                   "yours; remove it, or build elsewhere; nothing written"
-                            : "cannot create a file beside " + t.shown() + ": " + std::strerror(errno);
+                            : t.shown() + ": no new file can be made beside it: " + std::strerror(errno);
     return false;
   }
   t.created = true;
@@ -108,7 +108,7 @@ bool write_temporary(Target& t, Write write_bytes, std::string& error) {
   struct stat info {};
   bool ok = write_bytes(fd.get()) && fsync(fd.get()) == 0 && fstat(fd.get(), &info) == 0;
   ok = fd.close() && ok;
-  if (!ok) error = "cannot write beside " + t.shown() + ": " + std::strerror(errno);
+  if (!ok) error = t.shown() + ": the new file beside it cannot be written: " + std::strerror(errno);
   t.fresh = {info.st_dev, info.st_ino};
   return ok;
 }
@@ -125,10 +125,10 @@ bool swap_back(Target& t) {
 // were copied; a new one may not appear meanwhile.
 bool swap_in(Target& t, std::string& error) {
   if (!move_in(*t.file, t.existed)) {
-    error = errno == EINVAL ? "cannot replace " + t.shown() +
-                                  ": this file system cannot exchange two files in one step, which a library "
+    error = errno == EINVAL ? t.shown() +
+                                  ": cannot be replaced: this file system cannot exchange two files in one step, which a library "
                                   "needs to be replaced safely; nothing written"
-                            : "cannot replace " + t.shown() + ": " + std::strerror(errno);
+                            : t.shown() + ": cannot be replaced: " + std::strerror(errno);
     return false;
   }
   t.swapped = true;

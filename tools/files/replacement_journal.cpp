@@ -345,7 +345,7 @@ bool resolve_pair(const std::string& quote_path, const std::string& index_path, 
     f.path = k == 0 ? quote_path : index_path;
     const std::optional<std::string> real = real_path_of(f.path);
     if (!real) {
-      error = "cannot use " + quoted_name(f.path) + ": " + std::strerror(errno);
+      error = quoted_name(f.path) + ": cannot be used: " + std::strerror(errno);
       return false;
     }
     f.real = *real;
@@ -364,13 +364,13 @@ bool write_journal(const LibraryPair& pair, const Journal& journal, std::string&
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) {
     error = errno == EEXIST ? quoted_name(path) + ": another build is replacing a library in this folder"
-                            : "cannot create " + quoted_name(path) + ": " + std::strerror(errno);
+                            : quoted_name(path) + ": cannot be created: " + std::strerror(errno);
     return false;
   }
   bool ok = write_all(fd.get(), text.data(), text.size()) && fsync(fd.get()) == 0;
   ok = fd.close() && ok;
   if (!ok) {
-    error = "cannot write " + quoted_name(path) + ": " + std::strerror(errno);
+    error = quoted_name(path) + ": cannot be written: " + std::strerror(errno);
     unlinkat(pair.index().folder_fd, std::string(kJournalName).c_str(), 0);
     return false;
   }

@@ -19,7 +19,7 @@
 
 namespace {
 
-void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const LibraryEntry& r, std::string_view body) {
+void warn_wide_lines(std::FILE* errors, const char* quote_path, int entry, const LibraryEntry& r, std::string_view body) {
   int line = 1;
   size_t start = 0;
   for (;;) {
@@ -27,7 +27,7 @@ void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const Li
     std::string_view text = body.substr(start, end == std::string_view::npos ? body.npos : end - start);
     LineReach reach = measure_line(text, line == 1);
     if (!reach.fits)
-      std::fprintf(out, "%s: entry %d (quote %d): warning: line %d reaches column %d, past the band's %d\n",
+      say(errors, "%s: entry %d (quote %d): warning: line %d reaches column %d, past the band's %d",
                    quoted_name(quote_path).c_str(), entry, r.header.number, line, reach.columns, kBandColumns);
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -37,7 +37,8 @@ void warn_wide_lines(std::FILE* out, const char* quote_path, int entry, const Li
 
 // What builds that were stopped left beside the pair: its own journal tells whether the
 // pair is mixed, which is damage; the rest are warnings.
-int report_stopped_builds(std::FILE* out, const LibraryPair& pair, const char* quote_path, const char* index_path) {
+int report_stopped_builds(std::FILE* out, std::FILE* errors, const LibraryPair& pair, const char* quote_path,
+                          const char* index_path) {
   const PairFindings found = look_at_pair(pair);
   const std::string mend = recover_command(quote_path, index_path);
   const std::string journal = quoted_name(found.journal_path);
@@ -46,11 +47,11 @@ int report_stopped_builds(std::FILE* out, const LibraryPair& pair, const char* q
   switch (found.journal) {
     case PairFindings::JournalKind::none: break;
     case PairFindings::JournalKind::foreign:
-      std::fprintf(out, "%s: warning: not this pair's journal (%s); build and recover refuse to work beside it\n",
+      say(errors, "%s: warning: not this pair's journal (%s); build and recover refuse to work beside it",
                    journal.c_str(), found.foreign_reason.c_str());
       break;
     case PairFindings::JournalKind::cut_short:
-      std::fprintf(out, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it\n",
+      say(errors, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
                    journal.c_str(), mend.c_str());
       break;
     case PairFindings::JournalKind::whole:
@@ -63,17 +64,17 @@ int report_stopped_builds(std::FILE* out, const LibraryPair& pair, const char* q
                      journal.c_str(), happened.c_str());
         ++damages;
       } else {
-        std::fprintf(out, "%s: warning: %s; the pair is %s, and %s removes the files the build left\n",
+        say(errors, "%s: warning: %s; the pair is %s, and %s removes the files the build left",
                      journal.c_str(), happened.c_str(), found.state == PairState::as_after ? "the new one" : "as it was",
                      mend.c_str());
       }
       break;
   }
   for (const std::string& path : found.leftovers)
-    std::fprintf(out, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it\n",
+    say(errors, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
                  quoted_name(path).c_str(), mend.c_str());
   for (const std::string& path : found.strangers)
-    std::fprintf(out, "%s: warning: no file of a build of this pair; build and recover keep it\n",
+    say(errors, "%s: warning: no file of a build of this pair; build and recover keep it",
                  quoted_name(path).c_str());
   return damages;
 }
@@ -98,7 +99,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
       pair.files[k].folder_readable = locks->readable(k);
     }
   }
-  std::fputs(warnings.c_str(), out);
+  say_lines(errors, warnings);
   OpenLibrary files;
   if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
   QuoteLibrary& library = files.library();
@@ -113,7 +114,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   if (const LibraryDamage d = library.size_damage(); d != LibraryDamage::none)
     damage(index_path, std::string(describe(d)));
   if (index_size % kIndexEntryBytes != 0)
-    std::fprintf(out, "%s: warning: %lld bytes after the last whole entry are ignored\n", quoted_name(index_path).c_str(),
+    say(errors, "%s: warning: %lld bytes after the last whole entry are ignored", quoted_name(index_path).c_str(),
                  static_cast<long long>(index_size % kIndexEntryBytes));
 
   const int entries = library.usable_entries();
@@ -135,13 +136,13 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
       case LibraryEntry::Outcome::sound:
         records.push_back(r.offset);
         if (r.header.length <= 0)
-          std::fprintf(out, "%s: %swarning: the body is empty (length %d)\n", quoted_name(quote_path).c_str(), where().c_str(),
+          say(errors, "%s: %swarning: the body is empty (length %d)", quoted_name(quote_path).c_str(), where().c_str(),
                        r.header.length);
-        warn_wide_lines(out, quote_path, k + 1, r, body);
+        warn_wide_lines(errors, quote_path, k + 1, r, body);
         break;
     }
   }
-  if (resolved) damages += report_stopped_builds(out, pair, quote_path, index_path);
+  if (resolved) damages += report_stopped_builds(out, errors, pair, quote_path, index_path);
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());
   std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quoted_name(quote_path).c_str(), quoted_name(index_path).c_str(),
