@@ -84,7 +84,7 @@ Display& choose_display(OutputBuffer& out, std::optional<PlainTextDisplay>& plai
 
 }  // namespace
 
-Screen::Screen(OutputBuffer& out, ProgramOutput& output)
+DisplaySetup::DisplaySetup(OutputBuffer& out, ProgramOutput& output)
     : display(choose_display(out, plain, terminal)), console(display) {
   output.attach(display);
 }

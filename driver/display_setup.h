@@ -22,10 +22,10 @@ TerminalCharset charset_for_locale(const char* lc_all, const char* lc_ctype, con
 // The terminal is never read from.
 // Both displays have their place here, one of them made: the run asks nothing of an
 // allocator.
-struct Screen {
-  Screen(OutputBuffer& out, ProgramOutput& output);
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
+struct DisplaySetup {
+  DisplaySetup(OutputBuffer& out, ProgramOutput& output);
+  DisplaySetup(const DisplaySetup&) = delete;
+  DisplaySetup& operator=(const DisplaySetup&) = delete;
 
   std::optional<PlainTextDisplay> plain;
   std::optional<TerminalDisplay> terminal;

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   ProgramOutput output(out);
   RunOptions options;
   if (!read_command_line(argc, argv, options)) {
-    Screen screen(out, output);
+    DisplaySetup screen(out, output);
     show_usage(screen.console, output);
   }
   const LibraryFiles files = open_library(options, output);

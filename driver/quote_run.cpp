@@ -45,7 +45,7 @@ void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clo
     case LibraryEntry::Outcome::sound:
       break;
   }
-  Screen screen(out, output);
+  DisplaySetup screen(out, output);
   const bool whole = QuoteScreen(screen.console).show(choice.header, library.body(), options.show_number);
   output.write("\n");
   if (!whole) fail_with_damage(output, LibraryDamage::body_ended_early, options);
