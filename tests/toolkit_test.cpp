@@ -217,6 +217,11 @@ TEST_F(Toolkit, WrapFoldsAtSpacesKeepingTheIndentation) {
   ASSERT_EQ(blank.status, 0) << blank.err;
   EXPECT_NE(blank.err.find("1 line folded in 1 quotation"), std::string::npos) << blank.err;
   EXPECT_EQ(dump().out, "one\n%\n" + std::string(79, ' ') + "\n%\ntwo\n%\n");
+  // Past an indentation too wide to repeat, a word that folds onto a row of its own
+  // must not leave a row that holds only "%", which the dump would read as a separator.
+  ProcessResult percent = build("one\n" + std::string(96, ' ') + "%\n", {"--break-words"});
+  EXPECT_EQ(percent.status, 1) << percent.err;
+  EXPECT_NE(percent.err.find("folding would leave a line that holds only %"), std::string::npos) << percent.err;
 }
 
 // A line of 320 KB folds in linear time: well under the test's timeout either way, but a

@@ -73,7 +73,7 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
     }
     std::string_view piece = row.substr(start, end - start);
     while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
-    if ((!continuation || indent.empty()) && piece == "%") {
+    if ((!continuation || repeated.empty()) && piece == "%") {
       body.resize(body_before);
       rows = rows_before;
       return Fold::separator;
