@@ -27,6 +27,8 @@ class QuoteScreen {
 
   // The two parts of show: the lines above the band, in the colours found on the
   // screen, and the band from column 1 of the row where the first part left the cursor.
+  // Apart, as a seam for the tests, which draw the lead-in on the whole screen and the
+  // band on a window of it.
   void write_lead_in(const QuoteHeader& header, bool show_number);
   bool draw_band(const QuoteHeader& header, QuoteSource& source);
 

@@ -1,10 +1,19 @@
 #include "tools/cli/command_line.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include <getopt.h>
+
+bool read_number(const char* text, long& number) {
+  char* end = nullptr;
+  errno = 0;
+  number = std::strtol(text, &end, 10);
+  const bool digits = end != text && std::isdigit(static_cast<unsigned char>(end[-1]));
+  return digits && *end == '\0';
+}
 
 namespace {
 
@@ -16,11 +25,9 @@ int code_of(const std::vector<CommandOption>& known, size_t i) {
   return known[i].letter != 0 ? known[i].letter : kFirstLongCode + static_cast<int>(i);
 }
 
-bool parse_number(const char* text, long& number) {
-  char* end = nullptr;
-  errno = 0;
-  number = std::strtol(text, &end, 10);
-  return *text != '\0' && *end == '\0' && errno == 0 && number >= 0;
+// An option's number: 0 or more, and within a long.
+bool parse_option_number(const char* text, long& number) {
+  return read_number(text, number) && errno == 0 && number >= 0;
 }
 
 const CommandOption* option_of(const std::vector<CommandOption>& known, int code) {
@@ -92,7 +99,7 @@ bool parse_command_line(std::string_view command, const std::vector<std::string>
     for (size_t i = 0; i < known.size(); ++i) {
       if (code_of(known, i) != code) continue;
       GivenOption given{&known[i], 0};
-      if (known[i].takes_number && !parse_number(optarg, given.number)) {
+      if (known[i].takes_number && !parse_option_number(optarg, given.number)) {
         error = "option " + name_of(known[i]) + " for " + std::string(command) + " needs a number of 0 or more, not '" +
                 optarg + "'";
         return false;

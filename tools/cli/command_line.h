@@ -28,6 +28,11 @@ struct CommandLine {
   bool help = false;  // -h or --help
 };
 
+// A number as strtol(3) reads it, leading blanks and a sign and all, but to the end:
+// " 1" is 1, "1 " is no number. One too large for a long is held at LONG_MAX or
+// LONG_MIN, with errno set to ERANGE.
+bool read_number(const char* text, long& number);
+
 // Parses a command's words as getopt_long(3) does: letters may be bundled (-twr), a
 // long name may be cut to any unique start (--wra), "--" ends the options, and "-" is an
 // operand. With permute, options may come among the operands; without it they end at

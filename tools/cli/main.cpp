@@ -326,20 +326,11 @@ Verdict run_build(const CommandLine& line) {
   return Verdict::success;
 }
 
-// N as strtol(3) reads it, leading blanks and all, but to the end: " 1" is 1, "1 " is
-// no number. A number too large for a long is still one, and no entry's.
-bool parse_entry_number(const std::string& text, long& n) {
-  char* end = nullptr;
-  errno = 0;
-  n = std::strtol(text.c_str(), &end, 10);
-  const bool digits = end != text.c_str() && std::isdigit(static_cast<unsigned char>(end[-1]));
-  return digits && *end == '\0';
-}
-
 Verdict run_show(const CommandLine& line) {
   const std::vector<std::string>& words = line.operands;
   long n = 0;
-  if (!parse_entry_number(words[2], n)) return usage_error("show needs an entry number N, not '" + words[2] + "'");
+  // A number too large for a long is still one, and no entry's.
+  if (!read_number(words[2].c_str(), n)) return usage_error("show needs an entry number N, not '" + words[2] + "'");
   const std::string given = words[2].substr(words[2].find_first_not_of(" \t\n\v\f\r"));
   return show_entry(words[0].c_str(), words[1].c_str(), n, given, stdout, stderr);
 }
