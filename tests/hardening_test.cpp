@@ -346,48 +346,53 @@ INSTANTIATE_TEST_SUITE_P(Hardening, FatalSignalOnAStalledTerminal,
 // lets the reset out; Ctrl-C makes the tty itself restart output, so its reset goes out
 // too. As a background job, a signal on a stalled terminal ends the job instead of
 // stopping it.
-TEST(Hardening, SignalsOnATerminalStoppedWithCtrlS) {
+struct CtrlSCase {
+  const char* name;
+  std::vector<TerminalRunSettings::Keys> keys;
+  int signal;
+  bool background;
+  int ended_by;  // the signal that ended the program
+};
+
+void PrintTo(const CtrlSCase& c, std::ostream* os) { *os << c.name; }
+
+class SignalsOnATerminalStoppedWithCtrlS : public testing::TestWithParam<CtrlSCase> {};
+
+TEST_P(SignalsOnATerminalStoppedWithCtrlS, EndTheProgramAndResetTheColours) {
+  const CtrlSCase& c = GetParam();
   TempDir dir;
   write_single_record_library(dir, large_body());
-  struct Case {
-    const char* name;
-    std::vector<TerminalRunSettings::Keys> keys;
-    int signal;
-    bool background;
-    int ended_by;  // the signal that ended the program
-  } cases[] = {
-      {"kill, then ctrl-q", {{250, "\x13"}, {445, "\x11"}}, SIGINT, false, SIGINT},
-      {"kill -TERM, then ctrl-q", {{250, "\x13"}, {445, "\x11"}}, SIGTERM, false, SIGTERM},
-      {"ctrl-c", {{250, "\x13"}, {400, "\x03"}}, 0, false, SIGINT},
-      {"background job, kill -TERM", {}, SIGTERM, true, SIGTERM},
-  };
-  for (const Case& c : cases) {
-    EmulatedTerminal terminal(80, 25);
-    TerminalRunSettings settings;
-    settings.typed_later = c.keys;
-    settings.signal = c.signal;
-    settings.signal_ms = 400;
-    // The background job's terminal reads again only long after the job has ended (its
-    // shell then reports it there).
-    settings.stall_ms = c.background ? 1000 : 300;
-    settings.background_job = c.background;
-    TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
-    ASSERT_FALSE(r.timed_out) << c.name;
-    if (c.background) {
-      // The job's shell reports how its wait ended: 128 + SIGTTOU had it been stopped.
-      EXPECT_TRUE(r.exited) << c.name;
-      EXPECT_EQ(r.status, 128 + c.ended_by) << c.name;
-    } else {
-      EXPECT_EQ(r.signal, c.ended_by) << c.name;
-      EXPECT_LT(r.exit_ms - settings.signal_ms, kEndsWithinMs) << c.name;
-    }
-    EXPECT_NE(r.sent.find("36;44m"), std::string::npos) << c.name << ": the frame had begun";
-    if (!c.background) expect_default_colours_after(terminal);
+  EmulatedTerminal terminal(80, 25);
+  TerminalRunSettings settings;
+  settings.typed_later = c.keys;
+  settings.signal = c.signal;
+  settings.signal_ms = 400;
+  // The background job's terminal reads again only long after the job has ended (its
+  // shell then reports it there).
+  settings.stall_ms = c.background ? 1000 : 300;
+  settings.background_job = c.background;
+  TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+  ASSERT_FALSE(r.timed_out);
+  if (c.background) {
+    // The job's shell reports how its wait ended: 128 + SIGTTOU had it been stopped.
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 128 + c.ended_by);
+  } else {
+    EXPECT_EQ(r.signal, c.ended_by);
+    EXPECT_LT(r.exit_ms - settings.signal_ms, kEndsWithinMs);
   }
+  EXPECT_NE(r.sent.find("36;44m"), std::string::npos) << "the frame had begun";
+  if (!c.background) expect_default_colours_after(terminal);
 }
 
-// A terminal left non-blocking takes the picture in pieces: the program waits for it,
-// draws everything and ends with the colours reset.
+INSTANTIATE_TEST_SUITE_P(
+    Hardening, SignalsOnATerminalStoppedWithCtrlS,
+    testing::Values(CtrlSCase{"kill_then_ctrl_q", {{250, "\x13"}, {445, "\x11"}}, SIGINT, false, SIGINT},
+                    CtrlSCase{"kill_TERM_then_ctrl_q", {{250, "\x13"}, {445, "\x11"}}, SIGTERM, false, SIGTERM},
+                    CtrlSCase{"ctrl_c", {{250, "\x13"}, {400, "\x03"}}, 0, false, SIGINT},
+                    CtrlSCase{"background_job_kill_TERM", {}, SIGTERM, true, SIGTERM}),
+    [](const testing::TestParamInfo<CtrlSCase>& ctrl_s) { return std::string(ctrl_s.param.name); });
+
 // A SIGKILL while the reset waits for a stalled terminal leaves the terminal's open file,
 // which the shell shares, as it was: blocking.
 // The SIGKILL lands at one moment or another of the 60 ms wait, as the machine allows; a
@@ -416,6 +421,8 @@ TEST(Hardening, KilledWhileTheResetWaits) {
   ADD_FAILURE() << "no SIGKILL fell within the wait";
 }
 
+// A terminal left non-blocking takes the picture in pieces: the program waits for it,
+// draws everything and ends with the colours reset.
 TEST(Hardening, NonBlockingTerminal) {
   TempDir dir;
   write_single_record_library(dir, large_body());

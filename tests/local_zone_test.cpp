@@ -1,6 +1,7 @@
 // The local time of day, as the choice of a quotation sees it, against the C library's
 // own localtime on this machine: every zone file installed, TZ values that are rules,
 // names, paths and nonsense, and zone files that are damaged.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -45,15 +46,22 @@ std::vector<int64_t> instants() {
   return all;
 }
 
-TEST(LocalZone, EveryInstalledZoneFileAsGlibcReadsIt) {
+// In four shards of the zone files, which ctest spreads.
+class EveryInstalledZoneFile : public testing::TestWithParam<int> {};
+
+TEST_P(EveryInstalledZoneFile, AsGlibcReadsIt) {
+  constexpr int kShards = 4;
   if (!fs::exists(std::string(kZoneFolder) + "/UTC")) GTEST_SKIP() << "tzdata is not installed";
   const std::vector<int64_t> when = instants();
-  int zones = 0;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(kZoneFolder)) {
-    if (!e.is_regular_file() || e.is_symlink()) continue;
-    const std::string path = e.path().string();
+  std::vector<std::string> paths;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(kZoneFolder))
+    if (e.is_regular_file() && !e.is_symlink()) paths.push_back(e.path().string());
+  std::sort(paths.begin(), paths.end());
+  int zones = 0, shard = -1;
+  for (const std::string& path : paths) {
     const std::string bytes = TempDir::read_path(path);
     if (bytes.rfind("TZif", 0) != 0) continue;
+    if (++shard % kShards != GetParam()) continue;
     ++zones;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (int64_t t : when) {
@@ -62,8 +70,10 @@ TEST(LocalZone, EveryInstalledZoneFileAsGlibcReadsIt) {
       ASSERT_EQ(time_of_day(t, offset), glibc_time_of_day(path.c_str(), t)) << path << " at " << t;
     }
   }
-  EXPECT_GT(zones, 300);
+  EXPECT_GT(zones, 300 / kShards);
 }
+
+INSTANTIATE_TEST_SUITE_P(LocalZone, EveryInstalledZoneFile, testing::Range(0, 4));
 
 TEST(LocalZone, TzValuesAsGlibcReadsThem) {
   const std::vector<const char*> values = {

@@ -673,8 +673,12 @@ TEST(QuoteChoiceByClock, FrozenClockChoosesTheSameEntry) {
 }
 
 // Every quotation of the sample library, each chosen by freezing the clock at a second
-// whose seed picks it, framed on the terminal as the console's rules draw it.
-TEST(SampleLibrary, EveryQuotationOnTheTerminal) {
+// whose seed picks it, framed on the terminal as the console's rules draw it; in four
+// shards of the entries, which ctest spreads.
+class EveryQuotationOnTheTerminal : public testing::TestWithParam<int> {};
+
+TEST_P(EveryQuotationOnTheTerminal, FramedAsTheConsoleDrawsIt) {
+  constexpr int kShards = 4;
   const std::string quo = VELTIS_SAMPLE_QUO, idx = VELTIS_SAMPLE_IDX;
   const std::string index_bytes = TempDir::read_path(idx);
   const int count = static_cast<int>(index_bytes.size() / 4);
@@ -690,7 +694,7 @@ TEST(SampleLibrary, EveryQuotationOnTheTerminal) {
     }
   }
   ASSERT_EQ(found, count);
-  for (int entry = 0; entry < count; ++entry) {
+  for (int entry = GetParam(); entry < count; entry += kShards) {
     const time_t when = second_for[static_cast<size_t>(entry)];
     tm utc{};
     gmtime_r(&when, &utc);
@@ -712,5 +716,7 @@ TEST(SampleLibrary, EveryQuotationOnTheTerminal) {
     expect_screen_matches(terminal, memory);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleLibrary, EveryQuotationOnTheTerminal, testing::Range(0, 4));
 
 }  // namespace

@@ -330,23 +330,38 @@ TEST(SharedFolders, FolderThroughTwoMountsIsLockedOnce) {
 }
 
 // A lock that another process holds is waited for, and after a second the wait is named
-// on standard error; check, which only reads, gives up after 10 seconds (here on a clock
-// that runs ten times as fast).
-TEST(SharedFolders, LockWaitsAreNamedAndCheckGivesUp) {
+// on standard error.
+std::string waiting_for(const TempDir& dir) {
+  return "veltis21-lib: waiting for " + dir.root().string() +
+         ": another process holds its lock (a build or check of a library there)\n";
+}
+
+// check, which only reads, gives up after 10 seconds (here on a clock that runs ten
+// times as fast).
+TEST(SharedFolders, CheckGivesUpOnALockedFolder) {
   TempDir dir;
   const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
   ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
   const int folder = open(dir.path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   ASSERT_EQ(flock(folder, LOCK_EX), 0);
-  const std::string waiting = "veltis21-lib: waiting for " + dir.root().string() +
-                              ": another process holds its lock (a build or check of a library there)\n";
   ProcessResult checked = run_process({"/usr/bin/env", "ASAN_OPTIONS=verify_asan_link_order=0", "/usr/bin/faketime",
                                        "-f", "+0 x10", VELTIS_TOOLKIT, "check", quo, idx});
+  close(folder);
   EXPECT_EQ(checked.status, 2) << checked.out << checked.err;
-  EXPECT_EQ(checked.err, waiting + "veltis21-lib: " + dir.root().string() +
+  EXPECT_EQ(checked.err, waiting_for(dir) + "veltis21-lib: " + dir.root().string() +
                              ": still locked by another process after 10 seconds; gave up\n");
   EXPECT_EQ(checked.out, "");
+}
+
+// A build waits for as long as it takes, saying so.
+TEST(SharedFolders, BuildWaitsForALockedFolder) {
+  TempDir dir;
+  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+  const int folder = open(dir.path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
   ProcessResult built;
   std::atomic<bool> done = false;
   std::thread builder([&] {
@@ -358,9 +373,10 @@ TEST(SharedFolders, LockWaitsAreNamedAndCheckGivesUp) {
   close(folder);
   builder.join();
   EXPECT_EQ(built.status, 0) << built.err;
-  EXPECT_EQ(built.err, waiting);
+  EXPECT_EQ(built.err, waiting_for(dir));
   EXPECT_EQ(toolkit({"dump", quo, idx}).out, kNewText);
 }
+
 
 // A name is shown as a shell would read it back, never as bytes that drive the terminal.
 TEST(HostileInputs, NamesWithControlBytesAreQuoted) {

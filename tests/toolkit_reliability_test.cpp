@@ -445,13 +445,15 @@ ProcessResult toolkit_in_memory(int kilobytes, const std::string& shell_command)
                       VELTIS_TOOLKIT});  // the toolkit is $1
 }
 
-// The first 64 KiB are judged before room is made for the rest; an endless text is
-// read as it arrives until memory runs out; ten million problems take no more memory
-// than a few.
-TEST(ToolkitMemory, LargeInputsUnderAMemoryLimit) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#define SKIP_UNDER_A_MEMORY_LIMIT() GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves"
+#else
+#define SKIP_UNDER_A_MEMORY_LIMIT() (void)0
 #endif
+
+// The first 64 KiB are judged before room is made for the rest.
+TEST(ToolkitMemory, ALargeFileOfZerosIsJudgedByItsStart) {
+  SKIP_UNDER_A_MEMORY_LIMIT();
   TempDir dir;
   const std::string sparse = dir.path("sparse.txt");
   {
@@ -464,12 +466,24 @@ TEST(ToolkitMemory, LargeInputsUnderAMemoryLimit) {
   ProcessResult zeros = toolkit_in_memory(300000, "exec \"$1\" build " + sparse + " " + out);
   EXPECT_EQ(zeros.status, 1) << zeros.err;
   EXPECT_NE(zeros.err.find("not a text file"), std::string::npos) << zeros.err;
+}
 
+// An endless text is read as it arrives until memory runs out.
+TEST(ToolkitMemory, AnEndlessTextRunsOutOfMemoryCleanly) {
+  SKIP_UNDER_A_MEMORY_LIMIT();
+  TempDir dir;
+  const std::string out = dir.path("lib.quo") + " " + dir.path("lib.idx");
   ProcessResult endless = toolkit_in_memory(300000, "yes 'a line' | \"$1\" build - " + out);
   EXPECT_TRUE(endless.exited) << "ended by signal " << endless.signal;
   EXPECT_EQ(endless.status, 2) << endless.err;
   EXPECT_EQ(endless.err, "veltis21-lib: not enough memory\n");
+}
 
+// Ten million problems take no more memory than a few.
+TEST(ToolkitMemory, TenMillionProblemsInLittleMemory) {
+  SKIP_UNDER_A_MEMORY_LIMIT();
+  TempDir dir;
+  const std::string out = dir.path("lib.quo") + " " + dir.path("lib.idx");
   std::string wide;
   for (int i = 0; i < 26; ++i) wide += "\xE4\xB8\xAD";  // a character with no code page 437 form
   std::string text;
