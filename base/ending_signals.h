@@ -18,3 +18,19 @@ inline sigset_t ending_signal_set() {
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
   return set;
 }
+
+// While it lives, the ending signals wait: work that must not be cut short (files being
+// exchanged) runs whole, and a signal sent meanwhile acts once it ends.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    const sigset_t blocked = ending_signal_set();
+    sigprocmask(SIG_BLOCK, &blocked, &previous_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};

@@ -78,9 +78,9 @@ bool read_name(const char*& p) {
 
 unsigned at_most(unsigned value, unsigned most) { return value < most ? value : most; }
 
-// hh[:mm[:ss]] as glibc takes it: each part held to its range, not refused.
-bool read_clock(const char*& p, int64_t& seconds) {
-  unsigned hh = 0, mm = 0, ss = 0;
+// hh[:mm[:ss]] as sscanf's "%hu:%hu:%hu" takes it: the parts found are read, the others
+// keep what they held; false when not even hh is there.
+bool read_hms(const char*& p, unsigned& hh, unsigned& mm, unsigned& ss) {
   if (!read_short(p, hh)) return false;
   if (*p == ':') {
     const char* q = p + 1;
@@ -92,6 +92,13 @@ bool read_clock(const char*& p, int64_t& seconds) {
       }
     }
   }
+  return true;
+}
+
+// An offset's clock as glibc takes it: each part held to its range, not refused.
+bool read_clock(const char*& p, int64_t& seconds) {
+  unsigned hh = 0, mm = 0, ss = 0;
+  if (!read_hms(p, hh, mm, ss)) return false;
   seconds = at_most(ss, 59) + at_most(mm, 59) * 60 + int64_t{at_most(hh, 24)} * 3600;
   return true;
 }
@@ -143,16 +150,7 @@ bool read_rule(const char*& p, ChangeRule& rule) {
     const bool negative = *q == '-';
     q += negative ? 1 : 0;
     unsigned hh = 2, mm = 0, ss = 0;
-    if (read_short(q, hh) && *q == ':') {
-      const char* r = q + 1;
-      if (read_short(r, mm)) {
-        q = r;
-        if (*q == ':') {
-          r = q + 1;
-          if (read_short(r, ss)) q = r;
-        }
-      }
-    }
+    read_hms(q, hh, mm, ss);
     const int64_t at = int64_t{hh} * 3600 + mm * 60 + ss;
     rule.at = negative ? -at : at;
   }

@@ -329,52 +329,60 @@ TEST(SharedFolders, FolderThroughTwoMountsIsLockedOnce) {
   EXPECT_EQ(toolkit({"dump", dir.path("a/lib.quo"), dir.path("a/lib.idx")}).out, kNewText);
 }
 
-// A lock that another process holds is waited for, and after a second the wait is named
-// on standard error.
-std::string waiting_for(const TempDir& dir) {
-  return "veltis21-lib: waiting for " + dir.root().string() +
-         ": another process holds its lock (a build or check of a library there)\n";
-}
+// A library whose folder another process holds locked, as long as this lives.
+struct LockedLibrary {
+  TempDir dir;
+  std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+  int folder = -1;
+
+  LockedLibrary() {
+    EXPECT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+    folder = open(dir.path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(folder, 0);
+    EXPECT_EQ(flock(folder, LOCK_EX), 0);
+  }
+  ~LockedLibrary() { unlock(); }
+  void unlock() {
+    if (folder >= 0) close(folder);
+    folder = -1;
+  }
+  // What a command says after a second of waiting for the lock.
+  std::string waiting() const {
+    return "veltis21-lib: waiting for " + dir.root().string() +
+           ": another process holds its lock (a build or check of a library there)\n";
+  }
+};
 
 // check, which only reads, gives up after 10 seconds (here on a clock that runs ten
-// times as fast).
+// times as fast), having named its wait after a second.
 TEST(SharedFolders, CheckGivesUpOnALockedFolder) {
-  TempDir dir;
-  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
-  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
-  const int folder = open(dir.path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  LockedLibrary locked;
+  ASSERT_GE(locked.folder, 0);
   ProcessResult checked = run_process({"/usr/bin/env", "ASAN_OPTIONS=verify_asan_link_order=0", "/usr/bin/faketime",
-                                       "-f", "+0 x10", VELTIS_TOOLKIT, "check", quo, idx});
-  close(folder);
+                                       "-f", "+0 x10", VELTIS_TOOLKIT, "check", locked.quo, locked.idx});
   EXPECT_EQ(checked.status, 2) << checked.out << checked.err;
-  EXPECT_EQ(checked.err, waiting_for(dir) + "veltis21-lib: " + dir.root().string() +
+  EXPECT_EQ(checked.err, locked.waiting() + "veltis21-lib: " + locked.dir.root().string() +
                              ": still locked by another process after 10 seconds; gave up\n");
   EXPECT_EQ(checked.out, "");
 }
 
-// A build waits for as long as it takes, saying so.
+// A build waits for as long as it takes, saying so after a second.
 TEST(SharedFolders, BuildWaitsForALockedFolder) {
-  TempDir dir;
-  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
-  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
-  const int folder = open(dir.path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  LockedLibrary locked;
+  ASSERT_GE(locked.folder, 0);
   ProcessResult built;
   std::atomic<bool> done = false;
   std::thread builder([&] {
-    built = toolkit({"build", dir.write("new.txt", kNewText), quo, idx});
+    built = toolkit({"build", locked.dir.write("new.txt", kNewText), locked.quo, locked.idx});
     done = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   EXPECT_FALSE(done);
-  close(folder);
+  locked.unlock();
   builder.join();
   EXPECT_EQ(built.status, 0) << built.err;
-  EXPECT_EQ(built.err, waiting_for(dir));
-  EXPECT_EQ(toolkit({"dump", quo, idx}).out, kNewText);
+  EXPECT_EQ(built.err, locked.waiting());
+  EXPECT_EQ(toolkit({"dump", locked.quo, locked.idx}).out, kNewText);
 }
 
 

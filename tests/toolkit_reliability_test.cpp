@@ -412,6 +412,9 @@ TEST(ToolkitFiles, FolderThatCannotBeLocked) {
                        ": the folder cannot be opened to be locked (Permission denied)"),
             std::string::npos)
       << r.err;
+  // Once: both files live in that one folder.
+  const std::string unlocked = ": the folder cannot be opened to be locked";
+  EXPECT_EQ(r.err.find(unlocked), r.err.rfind(unlocked)) << r.err;
   EXPECT_NE(r.err.find(": the folder cannot be synced to the disk (Permission denied)"), std::string::npos) << r.err;
   EXPECT_EQ(toolkit({"dump", quo, idx}).out, kNewText);
 }

@@ -60,7 +60,7 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std
     dev_t device;
     ino_t inode;
   };
-  std::vector<Opened> order;
+  std::vector<Opened> opened, order;  // every folder opened; those to lock
   folders_.resize(folders.size());
   for (size_t k = 0; k < folders.size(); ++k) {
     const std::string& folder = folders[k];
@@ -75,15 +75,16 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std
       failure_ = quoted_name(folder) + ": the folder cannot be used: " + std::strerror(errno);
       return;
     }
-    const auto same = std::find_if(order.begin(), order.end(), [&](const Opened& o) {
+    const auto same = std::find_if(opened.begin(), opened.end(), [&](const Opened& o) {
       return o.device == info.st_dev && o.inode == info.st_ino;
     });
-    if (same != order.end()) {
+    if (same != opened.end()) {
       folders_[k] = folders_[same->given];
       continue;
     }
     folders_[k] = Folder{owned.get(), readable};
     opened_.push_back(std::move(owned));
+    opened.push_back({k, info.st_dev, info.st_ino});
     if (!readable) {
       warnings += "warning: " + quoted_name(folder) +
                   ": the folder cannot be opened to be locked (Permission denied): a build into it at the same "
@@ -109,5 +110,12 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std
         all_held_ = false;
         break;
     }
+  }
+}
+
+void attach_locked_folders(LibraryPair& pair, const FolderLocks& locks) {
+  for (size_t k = 0; k < 2; ++k) {
+    pair.files[k].folder_fd = locks.folder_fd(k);
+    pair.files[k].folder_readable = locks.readable(k);
   }
 }

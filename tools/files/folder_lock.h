@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/owned_fd.h"
+#include "tools/files/replacement_journal.h"
 
 // The folders that a library's files live in, each opened once and locked once, however
 // many of the given paths lead to it (a bind mount reaches one folder by two paths).
@@ -44,3 +45,7 @@ class FolderLocks {
   std::string failure_;
   bool all_held_ = true;
 };
+
+// Gives the pair the descriptors of its locked folders (the quote file's first), to work
+// through.
+void attach_locked_folders(LibraryPair& pair, const FolderLocks& locks);

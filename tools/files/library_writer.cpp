@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -36,14 +33,6 @@ struct Target {
 
   std::string shown() const { return quoted_name(file->path); }
 };
-
-// The descriptors of the locked folders, for the pair to work through.
-void attach(LibraryPair& pair, const FolderLocks& locks) {
-  for (size_t k = 0; k < 2; ++k) {
-    pair.files[k].folder_fd = locks.folder_fd(k);
-    pair.files[k].folder_readable = locks.readable(k);
-  }
-}
 
 // The paths were resolved before the wait for the lock; resolved again, they must lead
 // to the same files in the folders that are locked, or something moved them meanwhile.
@@ -87,7 +76,7 @@ bool write_temporary(Target& t, Write write_bytes, std::string& error) {
   const PairFile& f = *t.file;
   OwnedFd fd(openat(f.folder_fd, f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) {
-    error = errno == EEXIST ? quoted_name(f.folder + "/" + f.temporary) +
+    error = errno == EEXIST ? quoted_name(temporary_path(f)) +
                                   " stands where the build writes its new file, and it is no file of a build of "
                                   "yours; remove it, or build elsewhere; nothing written"
                             : t.shown() + ": no new file can be made beside it: " + std::strerror(errno);
@@ -154,7 +143,7 @@ ReplacedFile journal_entry(const Target& t) {
   r.fresh = t.fresh;
   if (t.existed) r.old = {t.old.st_dev, t.old.st_ino};
   r.file = t.file->real;
-  r.temporary = t.file->folder + "/" + t.file->temporary;
+  r.temporary = temporary_path(*t.file);
   return r;
 }
 
@@ -206,7 +195,7 @@ bool lock_pair(const std::string& quote_path, const std::string& index_path, Lib
     error = locks->failure();
     return false;
   }
-  attach(pair, *locks);
+  attach_locked_folders(pair, *locks);
   return still_resolves(pair, error);
 }
 
@@ -276,9 +265,7 @@ bool write_library(const LibraryImage& image, const std::string& quote_path, con
   LibraryPair pair;
   std::optional<FolderLocks> locks;
   if (!lock_pair(quote_path, index_path, pair, locks, error, notes)) return false;
-  const sigset_t blocked = ending_signal_set();
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  const EndingSignalsHeld held;
   bool ok = true;
   if (locks->all_held()) {
     std::string report;
@@ -314,7 +301,6 @@ bool write_library(const LibraryImage& image, const std::string& quote_path, con
     }
     ok = replace_pair(image, pair, quote, index, error, notes);
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
   return ok;
 }
 
@@ -326,10 +312,6 @@ Mending recover_library(const std::string& quote_path, const std::string& index_
     report += error + "\n";
     return Mending::not_ours;
   }
-  const sigset_t blocked = ending_signal_set();
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &blocked, &previous);
-  const Mending mended = mend_pair(pair, report);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return mended;
+  const EndingSignalsHeld held;
+  return mend_pair(pair, report);
 }

@@ -39,7 +39,7 @@ std::string temporary_name(char part, const std::string& quote, const std::strin
   uint64_t hash = 0xcbf29ce484222325u;
   auto add = [&hash](std::string_view bytes) {
     for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-    hash = (hash ^ 0u) * 0x100000001b3u;
+    hash *= 0x100000001b3u;  // a NUL after each part, so that parts cannot run into each other
   };
   add(std::string_view(&part, 1));
   add(quote);
@@ -51,15 +51,6 @@ std::string temporary_name(char part, const std::string& quote, const std::strin
     hash /= 62;
   }
   return name;
-}
-
-std::string name_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string full_name(const PairFile& f, const std::string& name) {
-  return (f.folder == "/" ? "" : f.folder) + "/" + name;
 }
 
 // ---- what stands at a name, not following a link
@@ -190,7 +181,7 @@ void read_journal(const LibraryPair& pair, Reading& reading) {
   PairFindings& f = reading.findings;
   const PairFile& index = pair.index();
   const std::string name(kJournalName);
-  f.journal_path = full_name(index, name);
+  f.journal_path = path_in(index.folder, name);
   auto foreign = [&f](const std::string& what) {
     f.journal = PairFindings::JournalKind::foreign;
     f.foreign_reason = what;
@@ -212,8 +203,8 @@ void read_journal(const LibraryPair& pair, Reading& reading) {
   text.resize(static_cast<size_t>(n));
   const ParsedJournal parsed = parse_journal(text);
   if (parsed.outcome == ParsedJournal::Outcome::not_a_journal) return foreign("it is not a journal of this toolkit's");
-  const std::string expected[4] = {pair.quote().real, full_name(pair.quote(), pair.quote().temporary), index.real,
-                                   full_name(index, index.temporary)};
+  const std::string expected[4] = {pair.quote().real, temporary_path(pair.quote()), index.real,
+                                   temporary_path(index)};
   for (size_t k = 0; k < parsed.named.size(); ++k) {
     if (parsed.named[k] == expected[k]) continue;
     const bool other_pair = parsed.outcome == ParsedJournal::Outcome::whole &&
@@ -267,15 +258,16 @@ std::vector<std::string> temporaries_in(const PairFile& p) {
 // The temporaries found beside the pair: its own that no journal accounts for, which a
 // build stopped before its journal left; and the rest, which are kept.
 void sort_temporaries(const LibraryPair& pair, PairFindings& f) {
-  const bool one_folder = pair.quote().folder == pair.index().folder;
+  const bool one_folder = pair.quote().folder_fd == pair.index().folder_fd;
   for (size_t k = 0; k < 2; ++k) {
     const PairFile& p = pair.files[k];
     if (k == 1 && one_folder) break;
     for (const std::string& name : temporaries_in(p)) {
-      const PairFile* own = name == pair.quote().temporary && p.folder == pair.quote().folder ? &pair.quote()
-                            : name == pair.index().temporary && p.folder == pair.index().folder ? &pair.index()
-                                                                                                 : nullptr;
-      const std::string path = full_name(p, name);
+      // A folder is one by its descriptor, which the locks share between two paths to it.
+      const PairFile* own = name == pair.quote().temporary && p.folder_fd == pair.quote().folder_fd ? &pair.quote()
+                            : name == pair.index().temporary && p.folder_fd == pair.index().folder_fd ? &pair.index()
+                                                                                                       : nullptr;
+      const std::string path = path_in(p.folder, name);
       if (own == nullptr) {
         f.strangers.push_back(path);
         continue;
@@ -300,7 +292,6 @@ void sync_folder_of(const PairFile& p, std::string& notes) {
   }
 }
 
-
 enum class Undoing { back, forward, failed };
 
 // The file that was replaced goes back where its old file is still there; else the pair
@@ -323,8 +314,10 @@ Undoing undo_half(const LibraryPair& pair, const Reading& reading, std::string& 
 
 void sync_pair_folders(const LibraryPair& pair, std::string& notes) {
   sync_folder_of(pair.quote(), notes);
-  if (pair.index().folder != pair.quote().folder) sync_folder_of(pair.index(), notes);
+  if (pair.index().folder_fd != pair.quote().folder_fd) sync_folder_of(pair.index(), notes);
 }
+
+std::string temporary_path(const PairFile& file) { return path_in(file.folder, file.temporary); }
 
 std::string recover_command(const std::string& quote_path, const std::string& index_path) {
   return "'veltis21-lib recover " + quoted_name(quote_path) + " " + quoted_name(index_path) + "'";
@@ -358,7 +351,7 @@ bool resolve_pair(const std::string& quote_path, const std::string& index_path, 
 }
 
 bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, std::string& notes) {
-  const std::string path = full_name(pair.index(), std::string(kJournalName));
+  const std::string path = path_in(pair.index().folder, std::string(kJournalName));
   const std::string text = journal_text(journal);
   OwnedFd fd(openat(pair.index().folder_fd, std::string(kJournalName).c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -447,7 +440,7 @@ Mending mend_pair(const LibraryPair& pair, std::string& report) {
                                      : "; the pair is as it was, and the files the build left are removed\n");
   }
   for (const std::string& path : f.leftovers) {
-    const PairFile& p = path == full_name(pair.quote(), pair.quote().temporary) ? pair.quote() : pair.index();
+    const PairFile& p = path == temporary_path(pair.quote()) ? pair.quote() : pair.index();
     if (unlinkat(p.folder_fd, p.temporary.c_str(), 0) == 0)
       report += quoted_name(path) + ": left by a build of this pair that was stopped before it replaced anything; removed\n";
   }

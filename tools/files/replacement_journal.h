@@ -48,6 +48,9 @@ struct LibraryPair {
   const PairFile& index() const { return files[1]; }
 };
 
+// The path of the file's temporary.
+std::string temporary_path(const PairFile& file);
+
 // The command that mends the pair of these two paths, quoted as a user types it.
 std::string recover_command(const std::string& quote_path, const std::string& index_path);
 

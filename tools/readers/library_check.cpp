@@ -94,10 +94,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
       say(errors, "%s", locks->failure().c_str());
       return Verdict::failed;
     }
-    for (size_t k = 0; k < 2; ++k) {
-      pair.files[k].folder_fd = locks->folder_fd(k);
-      pair.files[k].folder_readable = locks->readable(k);
-    }
+    attach_locked_folders(pair, *locks);
   }
   say_lines(errors, warnings);
   OpenLibrary files;
