@@ -13,8 +13,12 @@ struct RowFold {
   int indent = 0;   // the blanks the next row begins with
 };
 
-// cells: the row as it stands, a byte a cell (' ' for a blank), as wide as the row.
-// fixed: the blanks that a fold began the row with. line_indent: the blanks that began
-// the line's first row, which each row the line folds onto repeats where they take at
-// most half of it.
-RowFold fold_row(std::string_view cells, size_t fixed, int line_indent);
+// The blanks each row that a line folds onto begins with: the line's leading blanks,
+// where they take at most half of a row of width cells; else none.
+int repeated_indent(int line_indent, size_t width);
+
+// cells: the row as it stands, a byte a cell (' ' for a blank), from its first cell up
+// to its edge or to the last cell that a glyph would not pass it from (a tab's 8 blanks
+// may not fit). width: the row's. fixed: the blanks that a fold began the row with.
+// line_indent: the blanks that began the line's first row.
+RowFold fold_row(std::string_view cells, size_t width, size_t fixed, int line_indent);

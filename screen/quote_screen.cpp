@@ -56,7 +56,7 @@ void QuoteScreen::fold_set_row(bool at_edge) {
     const size_t blanks = std::min(cells.find_first_not_of(' '), cells.size());
     row_.line_indent = static_cast<int>(std::min(blanks, static_cast<size_t>(row_.written)));
   }
-  RowFold fold = fold_row(cells, row_.fixed, row_.line_indent);
+  RowFold fold = fold_row(cells, cells.size(), row_.fixed, row_.line_indent);
   if (at_edge) fold.keep = cells.size();
   char moved[kBandColumns];
   const size_t moving = cells.size() - fold.keep;

@@ -44,7 +44,8 @@ TEST(Fold, AfterTheLastBlankThatMayFold) {
       {"an indent of half is", "     ab cd", 0, 5, 8, 5},
   };
   for (const Case& c : cases) {
-    const RowFold fold = fold_row(c.cells, c.fixed, c.line_indent);
+    SCOPED_TRACE(c.name);
+    const RowFold fold = fold_row(c.cells, c.cells.size(), c.fixed, c.line_indent);
     EXPECT_EQ(fold.keep, c.keep) << c.name;
     EXPECT_EQ(fold.indent, c.indent) << c.name;
   }

@@ -222,6 +222,15 @@ TEST_F(Toolkit, WrapFoldsAtSpacesKeepingTheIndentation) {
   ProcessResult percent = build("one\n" + std::string(96, ' ') + "%\n", {"--break-words"});
   EXPECT_EQ(percent.status, 1) << percent.err;
   EXPECT_NE(percent.err.find("folding would leave a line that holds only %"), std::string::npos) << percent.err;
+  // A row that stops short of the edge (the next tab's 8 blanks do not fit) still
+  // repeats the line's indentation, and each row is written with the blanks it was laid
+  // out after: every stored row fits, and the dump builds again without options.
+  const std::string tabs(5, '\t');
+  ProcessResult short_row = build("first\n" + tabs + std::string(38, 'x') + tabs + "y\n", {"--break-words"});
+  ASSERT_EQ(short_row.status, 0) << short_row.err;
+  const std::string dumped = dump().out;
+  EXPECT_EQ(dumped, "first\n" + tabs + std::string(38, 'x') + "\n" + tabs + "\n" + tabs + "y\n%\n");
+  EXPECT_EQ(build(dumped).status, 0);
 }
 
 // A line of 320 KB folds in linear time: well under the test's timeout either way, but a

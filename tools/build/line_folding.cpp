@@ -53,14 +53,17 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
   std::vector<size_t> byte_of;
   // The line's own leading blanks are no place to fold at, nor are those a fold repeats.
   size_t blanks = lead, fixed = lead + static_cast<size_t>(indent_width);
-  std::string_view repeated;  // the indentation that starts each row folded onto
+  // The indentation that starts each row folded onto, the same for every one, so that a
+  // row is written with the blanks it was laid out after.
+  const std::string_view repeated =
+      repeated_indent(indent_width, static_cast<size_t>(kBandColumns)) > 0 ? indent : std::string_view();
   size_t start = 0;
   bool continuation = false;
   for (;;) {
     const size_t over = lay_out_row(row, start, blanks, cells, byte_of);
     size_t end = over;
     if (over < row.size()) {
-      const RowFold fold = fold_row(cells, fixed, indent_width);
+      const RowFold fold = fold_row(cells, static_cast<size_t>(kBandColumns), fixed, indent_width);
       if (fold.keep < cells.size()) {
         end = byte_of[fold.keep];
       } else if (!break_words || over == start) {
@@ -69,7 +72,6 @@ Fold fold_line(std::string_view row, bool first_row, bool break_words, std::stri
         return Fold::impossible;
       }
       // Otherwise the word is broken where it reaches the edge.
-      repeated = fold.indent > 0 ? indent : std::string_view();
     }
     std::string_view piece = row.substr(start, end - start);
     while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
