@@ -271,31 +271,14 @@ void QuotationConverter::add_line(int input, int number, std::string_view line, 
   const bool first_row = draft_.rows == 0;
   if (!first_row) draft_.body += '\n';
   ++draft_.rows;
-  // Most lines are printable ASCII and tabs, and fit: stored as they are, or with their
-  // tabs laid out at the text's stops.
-  const int room = kBandColumns - (first_row ? kFirstRowIndent : 0);
-  if (line.size() <= static_cast<size_t>(room)) {
-    const int64_t width = plain_columns == kUnknownWidth ? plain_width(line) : plain_columns;
-    const bool has_tabs = width != static_cast<int64_t>(line.size());
-    if (width >= 0 && (!has_tabs || !options_.expand_tabs)) {
-      if (width <= room) {
-        draft_.body += line;
-        return;
-      }
-    } else if (width >= 0) {
-      const size_t start = draft_.body.size();
-      if (append_at_stops(line, kBandColumns - room, draft_.body) <= room) return;
-      draft_.body.resize(start);
-    }
-  }
   BuildProblem where;
   where.input = input;
   where.line = number;
   const size_t row_start = draft_.body.size();
-  convert_characters(line, kBandColumns - room, where, draft_.body, nullptr);
-  const LineReach reach = measure_line(std::string_view(draft_.body).substr(row_start), first_row);
-  if (reach.fits) return;
-  const size_t over = reach.first_over;
+  const int lead = first_row ? kFirstRowIndent : 0;
+  if (stored_row_fits(line, lead, plain_columns, where)) return;
+  // Too wide: folded where asked, else refused by the text column of the first
+  // character past the edge.
   if (options_.wrap || options_.break_words) {
     row_.assign(draft_.body, row_start);
     draft_.body.resize(row_start == 0 ? 0 : row_start - 1);
@@ -314,13 +297,31 @@ void QuotationConverter::add_line(int input, int number, std::string_view line, 
     draft_.body += row_;
     ++draft_.rows;
   }
+  const size_t over = measure_line(std::string_view(draft_.body).substr(row_start), first_row).first_over;
   std::string converted;
   columns_.clear();
-  convert_characters(line, kBandColumns - room, where, converted, &columns_);
+  convert_characters(line, lead, where, converted, &columns_);
   where.kind = ProblemKind::too_wide;
   where.column = columns_[over];
   where.first_row = first_row;
   add_problem(where);
+}
+
+// Appends the line's stored form to the body and measures it, once: a plain line (printable
+// ASCII and tabs, as the scan for its end found it) by that scan or as its tabs are laid
+// out at stops, any other as it is stored. Whether it fits the band after lead.
+bool QuotationConverter::stored_row_fits(std::string_view line, int lead, int64_t plain_columns,
+                                         const BuildProblem& where) {
+  const int room = kBandColumns - lead;
+  const int64_t width = plain_columns == kUnknownWidth ? plain_width(line) : plain_columns;
+  if (width >= 0 && (width == static_cast<int64_t>(line.size()) || !options_.expand_tabs)) {
+    draft_.body += line;
+    return width <= room;
+  }
+  if (width >= 0) return append_at_stops(line, lead, draft_.body) <= room;
+  const size_t row_start = draft_.body.size();
+  convert_characters(line, lead, where, draft_.body, nullptr);
+  return measure_line(std::string_view(draft_.body).substr(row_start), lead > 0).fits;
 }
 
 std::string_view QuotationConverter::form_for(const DecodedCharacter& d, CharacterFate fate) {
