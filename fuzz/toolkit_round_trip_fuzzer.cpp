@@ -33,13 +33,13 @@ std::string output_of(Command command) {
 }
 
 void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_file,
-                         const std::vector<StoredQuotation>& stored, std::FILE* null_out) {
+                         const std::vector<StoredQuotation>& stored, const Report& quiet) {
   for (size_t k = 0; k < stored.size() && k < 4; ++k) {
     const int n = static_cast<int>(k) + 1;
     std::string text;
     append_text_form(text, stored[k].body());
     const std::string shown = output_of([&](std::FILE* out) {
-      if (show_entry(quote_file.path(), index_file.path(), n, std::to_string(n), out, null_out) != Verdict::success)
+      if (show_entry(quote_file.path(), index_file.path(), n, std::to_string(n), out, quiet) != Verdict::success)
         std::abort();
     });
     if (shown != "entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n")
@@ -49,7 +49,7 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
     while (cut > 0 && cut < text.size() && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
     const std::string needle = text.substr(0, cut);
     const std::string found = output_of([&](std::FILE* out) {
-      if (find_entries(quote_file.path(), index_file.path(), needle, out, null_out) != Verdict::success) std::abort();
+      if (find_entries(quote_file.path(), index_file.path(), needle, out, quiet) != Verdict::success) std::abort();
     });
     if (found.find("entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n") ==
         std::string::npos)
@@ -62,6 +62,7 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFile quote_file("quote"), index_file("index");
   static std::FILE* null_out = std::fopen("/dev/null", "w");
+  const Report quiet([](void*, std::string_view) {}, nullptr);
   if (size < 1) return 0;
   BuildOptions options;
   options.wrap = data[0] & 1;
@@ -87,14 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LibraryImage pieced_image(pieced.stored);
   if (pieced_image.quote_file() != quote_bytes || pieced_image.index_file() != image.index_file()) std::abort();
 
-  if (check_library(quote_file.path(), index_file.path(), null_out, null_out) != Verdict::success) std::abort();
+  if (check_library(quote_file.path(), index_file.path(), null_out, quiet) != Verdict::success) std::abort();
 
-  check_show_and_find(quote_file, index_file, built.stored, null_out);
+  check_show_and_find(quote_file, index_file, built.stored, quiet);
 
   char* dumped = nullptr;
   size_t dumped_size = 0;
   std::FILE* dump = open_memstream(&dumped, &dumped_size);
-  if (dump_library(quote_file.path(), index_file.path(), dump, null_out) != Verdict::success) std::abort();
+  if (dump_library(quote_file.path(), index_file.path(), dump, quiet) != Verdict::success) std::abort();
   std::fclose(dump);
   const BuildResult rebuilt = convert_quotations(std::string_view(dumped, dumped_size), BuildOptions{});
   std::free(dumped);

@@ -208,6 +208,38 @@ TEST(ToolkitFiles, CheckAndDumpOnFilesThatAreNoLibrary) {
   EXPECT_EQ(toolkit({"dump", quo, dir.path("full.idx")}).status, 0);
 }
 
+// Every reader names a damaged entry alike, after the file the damage lies in; what
+// ends a command comes last.
+TEST(ToolkitFiles, ReadersNameADamagedEntryAlike) {
+  TempDir dir;
+  dir.write("lib.quo", TempDir::read_path(VELTIS_SOURCE_DIR "/tests/golden/three.quo"));
+  dir.write("lib.idx", offsets({0, 9999, 185}));  // entry 2 points past the quote file
+  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+  const std::string damaged = "veltis21-lib: " + quo + ": entry 2 (offset 9999) is damaged";
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"dump", quo, idx}, 1, damaged + " and left out\n"},
+      {{"show", quo, idx, "2"}, 1, damaged + "\n"},
+      {{"show", quo, idx, "7"}, 1, "veltis21-lib: " + idx + ": there is no entry 7; it holds 3\n"},
+      {{"find", quo, idx, "e"}, 2,
+       damaged + "\nveltis21-lib: " + quo + ", " + idx + ": damaged; 'veltis21-lib check " + quo + " " + idx +
+           "' tells more\n"},
+      {{"check", quo, idx}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = toolkit(c.words);
+    EXPECT_EQ(r.status, c.status) << c.words[0];
+    EXPECT_EQ(r.err, c.err) << c.words[0];
+  }
+  EXPECT_EQ(toolkit({"check", quo, idx}).out,
+            quo + ": entry 2 (offset 9999): a record offset lies at or past its end\n" + quo + ", " + idx +
+                ": 3 entries, 2 distinct records, 246 bytes of quotes: damaged\n");
+}
+
 TEST(ToolkitFiles, StandardOutputThatCannotBeWritten) {
   TempDir dir;
   ASSERT_EQ(toolkit({"build", dir.write("in.txt", "One.\n"), dir.path("lib.quo"), dir.path("lib.idx")}).status, 0);

@@ -652,8 +652,8 @@ TEST_F(Toolkit, OptionsAndArgumentsAsGetoptReadsThem) {
       {{"find", quo(), idx(), "-dash"}, 0, "entry 2, quote # 2\n-dash\n"},
       {{"show", quo(), idx(), " 1"}, 0, "entry 1, quote # 1\none\n"},
       {{"show", quo(), idx(), "1 "}, 2, "show needs an entry number N, not '1 '"},
-      {{"show", quo(), idx(), "-5"}, 1, "there is no entry -5: "},
-      {{"show", quo(), idx(), "100000"}, 1, "there is no entry 100000: "},
+      {{"show", quo(), idx(), "-5"}, 1, "idx: there is no entry -5; it holds 2\n"},
+      {{"show", quo(), idx(), "100000"}, 1, "idx: there is no entry 100000; it holds 2\n"},
   };
   for (const Case& c : cases) {
     ProcessResult r = toolkit(c.words);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/build/library_build.h"
-#include "tools/cli/verdict.h"
+#include "tools/report/verdict.h"
 
 struct InputText {
   std::string name;  // as given, or a folder's file as folder/name; "-" is standard input

@@ -27,7 +27,7 @@
 #include "tools/files/output_paths.h"
 #include "format/text_form.h"
 #include "tools/build/text_input.h"
-#include "tools/cli/verdict.h"
+#include "tools/report/verdict.h"
 
 namespace {
 
@@ -317,7 +317,8 @@ Verdict run_build(const CommandLine& line) {
   }
   std::string error;
   notes.clear();
-  const bool written = write_library(LibraryImage(result.stored), quote_path, index_path, error, notes);
+  const bool written = write_library(LibraryImage(result.stored), quote_path, index_path, error, notes,
+                                     standard_error_report());
   say_lines(stderr, notes);
   if (!written) {
     say(stderr, "%s", error.c_str());
@@ -332,26 +333,26 @@ Verdict run_show(const CommandLine& line) {
   // A number too large for a long is still one, and no entry's.
   if (!read_number(words[2].c_str(), n)) return usage_error("show needs an entry number N, not '" + words[2] + "'");
   const std::string given = words[2].substr(words[2].find_first_not_of(" \t\n\v\f\r"));
-  return show_entry(words[0].c_str(), words[1].c_str(), n, given, stdout, stderr);
+  return show_entry(words[0].c_str(), words[1].c_str(), n, given, stdout, standard_error_report());
 }
 
 Verdict run_find(const CommandLine& line) {
   const std::vector<std::string>& words = line.operands;
-  return find_entries(words[0].c_str(), words[1].c_str(), words[2], stdout, stderr);
+  return find_entries(words[0].c_str(), words[1].c_str(), words[2], stdout, standard_error_report());
 }
 
 Verdict run_check(const CommandLine& line) {
-  return check_library(line.operands[0].c_str(), line.operands[1].c_str(), stdout, stderr);
+  return check_library(line.operands[0].c_str(), line.operands[1].c_str(), stdout, standard_error_report());
 }
 
 Verdict run_dump(const CommandLine& line) {
-  return dump_library(line.operands[0].c_str(), line.operands[1].c_str(), stdout, stderr);
+  return dump_library(line.operands[0].c_str(), line.operands[1].c_str(), stdout, standard_error_report());
 }
 
 Verdict run_recover(const CommandLine& line) {
   const std::vector<std::string>& words = line.operands;
   std::string report;
-  const Mending mended = recover_library(words[0], words[1], report);
+  const Mending mended = recover_library(words[0], words[1], report, standard_error_report());
   if (mended == Mending::not_ours) {
     say_lines(stderr, report);
     return Verdict::failed;

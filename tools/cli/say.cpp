@@ -19,3 +19,8 @@ void say_lines(std::FILE* to, std::string_view text) {
     start = end + 1;
   }
 }
+
+Report standard_error_report() {
+  return Report([](void*, std::string_view line) { say(stderr, "%.*s", static_cast<int>(line.size()), line.data()); },
+                nullptr);
+}

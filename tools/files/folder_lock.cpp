@@ -10,7 +10,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include "tools/cli/say.h"
 #include "tools/files/quoted_name.h"
 
 namespace {
@@ -29,7 +28,7 @@ enum class Locking { held, busy_too_long, failed };
 
 // The lock is asked for without blocking, again every 10 ms, so that the wait can be
 // named and bounded without a timer signal.
-Locking take_lock(int fd, FolderLocks::Mode mode, const std::string& folder) {
+Locking take_lock(int fd, FolderLocks::Mode mode, const std::string& folder, const Report& report) {
   const int operation = (mode == FolderLocks::Mode::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -39,7 +38,7 @@ Locking take_lock(int fd, FolderLocks::Mode mode, const std::string& folder) {
     if (errno != EWOULDBLOCK && errno != EINTR) return Locking::failed;
     const long waited = milliseconds_since(start);
     if (!said && waited >= kSayWaitingAfterMs) {
-      say(stderr, "waiting for %s: another process holds its lock (a build or check of a library there)",
+      report.line("waiting for %s: another process holds its lock (a build or check of a library there)",
           quoted_name(folder).c_str());
       said = true;
     }
@@ -54,7 +53,8 @@ Locking take_lock(int fd, FolderLocks::Mode mode, const std::string& folder) {
 
 }  // namespace
 
-FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std::string& warnings) {
+FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std::string& warnings,
+                         const Report& report) {
   struct Opened {
     size_t given;
     dev_t device;
@@ -99,7 +99,7 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std
   });
   for (const Opened& o : order) {
     const std::string& folder = folders[o.given];
-    switch (take_lock(folders_[o.given].fd, mode, folder)) {
+    switch (take_lock(folders_[o.given].fd, mode, folder, report)) {
       case Locking::held: break;
       case Locking::busy_too_long:
         failure_ = quoted_name(folder) + ": still locked by another process after 10 seconds; gave up";

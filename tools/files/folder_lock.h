@@ -5,6 +5,7 @@
 
 #include "base/owned_fd.h"
 #include "tools/files/replacement_journal.h"
+#include "tools/report/report.h"
 
 // The folders that a library's files live in, each opened once and locked once, however
 // many of the given paths lead to it (a bind mount reaches one folder by two paths).
@@ -12,8 +13,8 @@
 // wait for each other in a circle. Builds and recoveries hold them exclusive, check
 // shared. A lock lasts while the object lives, and a process that dies drops it.
 //
-// A lock held by another process is waited for; after a second the wait is named on
-// standard error, with the folder. A shared lock is given up after 10 seconds.
+// A lock held by another process is waited for; after a second the wait is reported,
+// with the folder. A shared lock is given up after 10 seconds.
 //
 // A folder that cannot be read (mode 0333) is still reached, to work in, but not
 // locked; one that cannot be locked (ENOLCK on NFS without a lock daemon) neither:
@@ -22,7 +23,7 @@ class FolderLocks {
  public:
   enum class Mode { exclusive, shared };
 
-  FolderLocks(const std::vector<std::string>& folders, Mode mode, std::string& warnings);
+  FolderLocks(const std::vector<std::string>& folders, Mode mode, std::string& warnings, const Report& report);
   FolderLocks(const FolderLocks&) = delete;
   FolderLocks& operator=(const FolderLocks&) = delete;
 

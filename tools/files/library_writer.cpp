@@ -188,9 +188,10 @@ bool replace_pair(const LibraryImage& image, const LibraryPair& pair, Target& qu
 // Resolves the pair, locks its folders and checks that the paths still lead where they
 // did; the locks then stay with the caller.
 bool lock_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair,
-               std::optional<FolderLocks>& locks, std::string& error, std::string& notes) {
+               std::optional<FolderLocks>& locks, std::string& error, std::string& notes, const Report& report) {
   if (!resolve_pair(quote_path, index_path, pair, error)) return false;
-  locks.emplace(std::vector<std::string>{pair.quote().folder, pair.index().folder}, FolderLocks::Mode::exclusive, notes);
+  locks.emplace(std::vector<std::string>{pair.quote().folder, pair.index().folder}, FolderLocks::Mode::exclusive, notes,
+                report);
   if (!locks->failure().empty()) {
     error = locks->failure();
     return false;
@@ -261,20 +262,20 @@ std::string LibraryImage::quote_file() const {
 }
 
 bool write_library(const LibraryImage& image, const std::string& quote_path, const std::string& index_path,
-                   std::string& error, std::string& notes) {
+                   std::string& error, std::string& notes, const Report& report) {
   LibraryPair pair;
   std::optional<FolderLocks> locks;
-  if (!lock_pair(quote_path, index_path, pair, locks, error, notes)) return false;
+  if (!lock_pair(quote_path, index_path, pair, locks, error, notes, report)) return false;
   const EndingSignalsHeld held;
   bool ok = true;
   if (locks->all_held()) {
-    std::string report;
-    const Mending mended = mend_pair(pair, report);
+    std::string steps;
+    const Mending mended = mend_pair(pair, steps);
     if (mended == Mending::not_ours) {
-      error = without_line_end(report) + "; nothing written";
+      error = without_line_end(steps) + "; nothing written";
       ok = false;
     } else {
-      notes += report;
+      notes += steps;
       if (mended == Mending::cannot_mend) {
         error = "a stopped build cannot be mended; nothing written";
         ok = false;
@@ -304,14 +305,15 @@ bool write_library(const LibraryImage& image, const std::string& quote_path, con
   return ok;
 }
 
-Mending recover_library(const std::string& quote_path, const std::string& index_path, std::string& report) {
+Mending recover_library(const std::string& quote_path, const std::string& index_path, std::string& steps,
+                        const Report& report) {
   LibraryPair pair;
   std::optional<FolderLocks> locks;
   std::string error;
-  if (!lock_pair(quote_path, index_path, pair, locks, error, report)) {
-    report += error + "\n";
+  if (!lock_pair(quote_path, index_path, pair, locks, error, steps, report)) {
+    steps += error + "\n";
     return Mending::not_ours;
   }
   const EndingSignalsHeld held;
-  return mend_pair(pair, report);
+  return mend_pair(pair, steps);
 }

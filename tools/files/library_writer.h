@@ -5,6 +5,7 @@
 
 #include "tools/build/library_build.h"
 #include "tools/files/replacement_journal.h"
+#include "tools/report/report.h"
 
 // Both files of a library: records laid end to end in number order, each a scrambled
 // header ("number length" padded to 8 bytes, then a line feed) and body; the index holds
@@ -48,10 +49,11 @@ class LibraryImage {
 // when run as root. Other hard links to it keep the old file, which notes says, a line
 // each. On failure, error says why.
 bool write_library(const LibraryImage& image, const std::string& quote_path, const std::string& index_path,
-                   std::string& error, std::string& notes);
+                   std::string& error, std::string& notes, const Report& report);
 
 // Mends what a stopped build of this pair left in the folders of the two files: a pair
 // stopped before both exchanges gets its old files back, one stopped after keeps its
-// new ones, and its journal and temporary files go. Each step is a line in report.
+// new ones, and its journal and temporary files go. Each step is a line in steps.
 // Anything there that is not provably this pair's is named and left alone.
-Mending recover_library(const std::string& quote_path, const std::string& index_path, std::string& report);
+Mending recover_library(const std::string& quote_path, const std::string& index_path, std::string& steps,
+                        const Report& report);

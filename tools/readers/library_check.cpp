@@ -10,16 +10,15 @@
 #include "format/library_format.h"
 #include "layout/band.h"
 #include "layout/line_measure.h"
-#include "tools/cli/say.h"
 #include "tools/readers/open_library.h"
 #include "tools/files/quoted_name.h"
 #include "tools/files/folder_lock.h"
 #include "tools/files/replacement_journal.h"
-#include "tools/cli/verdict.h"
+#include "tools/report/verdict.h"
 
 namespace {
 
-void warn_wide_lines(std::FILE* errors, const char* quote_path, int entry, const LibraryEntry& r, std::string_view body) {
+void warn_wide_lines(const Report& report, const char* quote_path, int entry, const LibraryEntry& r, std::string_view body) {
   int line = 1;
   size_t start = 0;
   for (;;) {
@@ -27,7 +26,7 @@ void warn_wide_lines(std::FILE* errors, const char* quote_path, int entry, const
     std::string_view text = body.substr(start, end == std::string_view::npos ? body.npos : end - start);
     LineReach reach = measure_line(text, line == 1);
     if (!reach.fits)
-      say(errors, "%s: entry %d (quote %d): warning: line %d reaches column %d, past the band's %d",
+      report.line("%s: entry %d (quote %d): warning: line %d reaches column %d, past the band's %d",
                    quoted_name(quote_path).c_str(), entry, r.header.number, line, reach.columns, kBandColumns);
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -37,7 +36,7 @@ void warn_wide_lines(std::FILE* errors, const char* quote_path, int entry, const
 
 // What builds that were stopped left beside the pair: its own journal tells whether the
 // pair is mixed, which is damage; the rest are warnings.
-int report_stopped_builds(std::FILE* out, std::FILE* errors, const LibraryPair& pair, const char* quote_path,
+int report_stopped_builds(std::FILE* out, const Report& report, const LibraryPair& pair, const char* quote_path,
                           const char* index_path) {
   const PairFindings found = look_at_pair(pair);
   const std::string mend = recover_command(quote_path, index_path);
@@ -47,11 +46,11 @@ int report_stopped_builds(std::FILE* out, std::FILE* errors, const LibraryPair& 
   switch (found.journal) {
     case PairFindings::JournalKind::none: break;
     case PairFindings::JournalKind::foreign:
-      say(errors, "%s: warning: not this pair's journal (%s); build and recover refuse to work beside it",
+      report.line("%s: warning: not this pair's journal (%s); build and recover refuse to work beside it",
                    journal.c_str(), found.foreign_reason.c_str());
       break;
     case PairFindings::JournalKind::cut_short:
-      say(errors, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
+      report.line("%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
                    journal.c_str(), mend.c_str());
       break;
     case PairFindings::JournalKind::whole:
@@ -64,24 +63,24 @@ int report_stopped_builds(std::FILE* out, std::FILE* errors, const LibraryPair& 
                      journal.c_str(), happened.c_str());
         ++damages;
       } else {
-        say(errors, "%s: warning: %s; the pair is %s, and %s removes the files the build left",
+        report.line("%s: warning: %s; the pair is %s, and %s removes the files the build left",
                      journal.c_str(), happened.c_str(), found.state == PairState::as_after ? "the new one" : "as it was",
                      mend.c_str());
       }
       break;
   }
   for (const std::string& path : found.leftovers)
-    say(errors, "%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
+    report.line("%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
                  quoted_name(path).c_str(), mend.c_str());
   for (const std::string& path : found.strangers)
-    say(errors, "%s: warning: no file of a build of this pair; build and recover keep it",
+    report.line("%s: warning: no file of a build of this pair; build and recover keep it",
                  quoted_name(path).c_str());
   return damages;
 }
 
 }  // namespace
 
-Verdict check_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
+Verdict check_library(const char* quote_path, const char* index_path, std::FILE* out, const Report& report) {
   // A build into the pair's folders that is running now is waited for.
   LibraryPair pair;
   std::string error, warnings;
@@ -89,16 +88,19 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   std::optional<FolderLocks> locks;
   if (resolved) {
     locks.emplace(std::vector<std::string>{pair.quote().folder, pair.index().folder}, FolderLocks::Mode::shared,
-                  warnings);
+                  warnings, report);
     if (!locks->failure().empty()) {
-      say(errors, "%s", locks->failure().c_str());
+      report.line("%s", locks->failure().c_str());
       return Verdict::failed;
     }
     attach_locked_folders(pair, *locks);
   }
-  say_lines(errors, warnings);
+  report.lines(warnings);
   OpenLibrary files;
-  if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
+  if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
+    report.line("%s", failure.c_str());
+    return Verdict::failed;
+  }
   QuoteLibrary& library = files.library();
   const int64_t index_size = library.index_file().size;
   const int64_t quote_size = library.quote_file().size;
@@ -111,7 +113,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   if (const LibraryDamage d = library.size_damage(); d != LibraryDamage::none)
     damage(index_path, std::string(describe(d)));
   if (index_size % kIndexEntryBytes != 0)
-    say(errors, "%s: warning: %lld bytes after the last whole entry are ignored", quoted_name(index_path).c_str(),
+    report.line("%s: warning: %lld bytes after the last whole entry are ignored", quoted_name(index_path).c_str(),
                  static_cast<long long>(index_size % kIndexEntryBytes));
 
   const int entries = library.usable_entries();
@@ -133,13 +135,13 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
       case LibraryEntry::Outcome::sound:
         records.push_back(r.offset);
         if (r.header.length <= 0)
-          say(errors, "%s: %swarning: the body is empty (length %d)", quoted_name(quote_path).c_str(), where().c_str(),
+          report.line("%s: %swarning: the body is empty (length %d)", quoted_name(quote_path).c_str(), where().c_str(),
                        r.header.length);
-        warn_wide_lines(errors, quote_path, k + 1, r, body);
+        warn_wide_lines(report, quote_path, k + 1, r, body);
         break;
     }
   }
-  if (resolved) damages += report_stopped_builds(out, errors, pair, quote_path, index_path);
+  if (resolved) damages += report_stopped_builds(out, report, pair, quote_path, index_path);
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());
   std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quoted_name(quote_path).c_str(), quoted_name(index_path).c_str(),

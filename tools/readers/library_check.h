@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "tools/cli/verdict.h"
+#include "tools/report/report.h"
+#include "tools/report/verdict.h"
 
-// Follows every index entry and reports on out, one line each, every damage the readers
-// find and, as warnings, body lines wider than the band; then a summary line. A file
-// that cannot be read is named on errors.
-Verdict check_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors);
+// Follows every index entry and writes on out, one line each, every damage the readers
+// find, then a summary line. Warnings (body lines wider than the band, empty bodies,
+// what stopped builds left) and a file that cannot be read are reported.
+Verdict check_library(const char* quote_path, const char* index_path, std::FILE* out, const Report& report);

@@ -1,5 +1,4 @@
 #include "tools/files/quoted_name.h"
-#include "tools/cli/say.h"
 #include "tools/readers/library_dump.h"
 
 #include <string>
@@ -8,16 +7,19 @@
 #include "tools/readers/library_show.h"
 #include "format/text_form.h"
 
-Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, std::FILE* errors) {
+Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, const Report& report) {
   OpenLibrary files;
-  if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
+  if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
+    report.line("%s", failure.c_str());
+    return Verdict::failed;
+  }
   QuoteLibrary& library = files.library();
   // An index with no whole entry, or too many, is damage here as it is to check; of
   // too many, the first 16,384 are still dumped.
   const LibraryDamage size_damage = library.size_damage();
   if (size_damage != LibraryDamage::none) {
-    say(errors, "%s: %.*s", quoted_name(index_path).c_str(), static_cast<int>(describe(size_damage).size()),
-                 describe(size_damage).data());
+    report.line("%s: %.*s", quoted_name(index_path).c_str(), static_cast<int>(describe(size_damage).size()),
+                describe(size_damage).data());
     if (size_damage != LibraryDamage::index_too_large) return Verdict::refused;
   }
   bool damaged = size_damage != LibraryDamage::none;
@@ -26,7 +28,7 @@ Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* 
   for (int k = 0; k < library.usable_entries(); ++k) {
     const LibraryEntry r = files.entry(k, body);
     if (!r.sound()) {
-      say(errors, "%s is damaged and left out", entry_place(k + 1, r).c_str());
+      report.line("%s and left out", damaged_entry(quote_path, index_path, k + 1, r).c_str());
       damaged = true;
       continue;
     }

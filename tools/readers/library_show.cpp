@@ -1,5 +1,4 @@
 #include "tools/files/quoted_name.h"
-#include "tools/cli/say.h"
 #include "tools/readers/library_show.h"
 
 #include <algorithm>
@@ -26,19 +25,23 @@ void write_entry(std::FILE* out, int n, const LibraryEntry& entry, std::string_v
 }  // namespace
 
 Verdict show_entry(const char* quote_path, const char* index_path, long n, std::string_view given, std::FILE* out,
-                   std::FILE* errors) {
+                   const Report& report) {
   OpenLibrary files;
-  if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
+  if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
+    report.line("%s", failure.c_str());
+    return Verdict::failed;
+  }
   const int entries = files.library().usable_entries();
   if (n < 1 || n > entries) {
-    say(errors, "there is no entry %.*s: %s holds %d", static_cast<int>(given.size()), given.data(), quoted_name(index_path).c_str(), entries);
+    report.line("%s: there is no entry %.*s; it holds %d", quoted_name(index_path).c_str(),
+                static_cast<int>(given.size()), given.data(), entries);
     return Verdict::refused;
   }
   const int k = static_cast<int>(n);
   std::string_view body;
   const LibraryEntry r = files.entry(k - 1, body);
   if (!r.sound()) {
-    say(errors, "%s is damaged", entry_place(k, r).c_str());
+    report.line("%s", damaged_entry(quote_path, index_path, k, r).c_str());
     return Verdict::refused;
   }
   std::string text;
@@ -47,18 +50,22 @@ Verdict show_entry(const char* quote_path, const char* index_path, long n, std::
 }
 
 Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
-                     std::FILE* out, std::FILE* errors) {
+                     std::FILE* out, const Report& report) {
   const SearchPattern pattern = make_search_pattern(needle);
   if (!pattern.valid_utf8) {
-    say(errors, "the text to find is not valid UTF-8");
+    report.line("the text to find is not valid UTF-8");
     return Verdict::failed;
   }
   OpenLibrary files;
-  if (!files.open(quote_path, index_path, errors)) return Verdict::failed;
+  if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
+    report.line("%s", failure.c_str());
+    return Verdict::failed;
+  }
   int found = 0, damaged = 0;
   const LibraryDamage size_damage = files.library().size_damage();
   if (size_damage != LibraryDamage::none) {
-    say(errors, "%s: %.*s", quoted_name(index_path).c_str(), static_cast<int>(describe(size_damage).size()), describe(size_damage).data());
+    report.line("%s: %.*s", quoted_name(index_path).c_str(), static_cast<int>(describe(size_damage).size()),
+                describe(size_damage).data());
     ++damaged;
   }
   std::string_view body;
@@ -66,16 +73,17 @@ Verdict find_entries(const char* quote_path, const char* index_path, std::string
   for (int k = 0; k < files.library().usable_entries(); ++k) {
     const LibraryEntry r = files.entry(k, body);
     if (!r.sound()) {
-      if (++damaged <= kDamageListed) say(errors, "%s is damaged", entry_place(k + 1, r).c_str());
+      if (++damaged <= kDamageListed) report.line("%s", damaged_entry(quote_path, index_path, k + 1, r).c_str());
       continue;
     }
     if (!body_holds(body, pattern)) continue;
     if (found++ > 0) std::fputs("%\n", out);
     write_entry(out, k + 1, r, body, text);
   }
-  if (damaged > kDamageListed) say(errors, "... and %d more damaged entries", damaged - kDamageListed);
+  if (damaged > kDamageListed) report.line("... and %d more damaged entries", damaged - kDamageListed);
   if (damaged > 0) {
-    say(errors, "the library is damaged; 'veltis21-lib check %s %s' tells more", quoted_name(quote_path).c_str(), quoted_name(index_path).c_str());
+    report.line("%s, %s: damaged; 'veltis21-lib check %s %s' tells more", quoted_name(quote_path).c_str(),
+                quoted_name(index_path).c_str(), quoted_name(quote_path).c_str(), quoted_name(index_path).c_str());
     return Verdict::failed;
   }
   return found > 0 ? Verdict::success : Verdict::refused;

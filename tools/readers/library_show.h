@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <string_view>
 
-#include "tools/cli/verdict.h"
+#include "tools/report/report.h"
+#include "tools/report/verdict.h"
 
 // Writes entry n (counted from 1 in index order) in the text form, after a line with its
 // place and its quote number. An n that is no entry's is named as given.
 Verdict show_entry(const char* quote_path, const char* index_path, long n, std::string_view given, std::FILE* out,
-                   std::FILE* errors);
+                   const Report& report);
 
 // Lists, one line each, the entries whose text holds needle, ASCII letters matched
 // without regard to case: the entry's place, its quote number and its first line.
 Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
-                         std::FILE* out, std::FILE* errors);
+                     std::FILE* out, const Report& report);

@@ -1,5 +1,4 @@
 #include "tools/files/quoted_name.h"
-#include "tools/cli/say.h"
 #include "tools/readers/open_library.h"
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <unistd.h>
 
 #include "format/library_format.h"
-#include "tools/cli/verdict.h"
 
 namespace {
 
@@ -31,23 +29,19 @@ OpenLibrary::~OpenLibrary() {
   if (index_.fd >= 0) close(index_.fd);
 }
 
-bool OpenLibrary::open(const char* quote_path, const char* index_path, std::FILE* errors) {
+std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
   int error = open_regular_file(quote_path, SizeFrom::open_file, quote_);
   if (error == 0) error = open_regular_file(index_path, SizeFrom::path, index_);
   if (error != 0) {
-    say(errors, "%s: cannot be read: %s", quoted_name(quote_.fd < 0 ? quote_path : index_path).c_str(),
-                 error == EINVAL ? "not a regular file" : std::strerror(error));
-    return false;
+    return quoted_name(quote_.fd < 0 ? quote_path : index_path) +
+           ": cannot be read: " + (error == EINVAL ? "not a regular file" : std::strerror(error));
   }
   // As large as the quote file, up to 64 KiB.
   buffer_.resize(static_cast<size_t>(std::clamp<int64_t>(quote_.size, 4096, kBufferBytes)));
   library_ = std::make_unique<QuoteLibrary>(quote_, index_, buffer_);
   index_bytes_.resize(static_cast<size_t>(library_->usable_entries()) * kIndexEntryBytes);
-  if (!library_->read_index_ahead(index_bytes_)) {
-    say(errors, "%s: cannot be read: %s", quoted_name(index_path).c_str(), std::strerror(errno));
-    return false;
-  }
-  return true;
+  if (!library_->read_index_ahead(index_bytes_)) return quoted_name(index_path) + ": cannot be read: " + std::strerror(errno);
+  return {};
 }
 
 LibraryEntry OpenLibrary::entry(int k, std::string_view& body) {
@@ -71,4 +65,10 @@ std::string entry_place(int entry, const LibraryEntry& r) {
                         r.damage == LibraryDamage::body_ended_early;
   return "entry " + std::to_string(entry) + " (" + (numbered ? "quote " + std::to_string(r.header.number) + ", " : "") +
          "offset " + std::to_string(r.offset) + ")";
+}
+
+std::string damaged_entry(const char* quote_path, const char* index_path, int entry, const LibraryEntry& r) {
+  const bool in_index = r.outcome == LibraryEntry::Outcome::index_seek_failed ||
+                        (r.outcome == LibraryEntry::Outcome::damaged && damage_is_in_index(r.damage));
+  return quoted_name(in_index ? index_path : quote_path) + ": " + entry_place(entry, r) + " is damaged";
 }

@@ -20,9 +20,8 @@ class OpenLibrary {
   OpenLibrary& operator=(const OpenLibrary&) = delete;
   ~OpenLibrary();
 
-  // Opens the quote file, then the index file; on failure names the file and the
-  // reason on errors.
-  bool open(const char* quote_path, const char* index_path, std::FILE* errors);
+  // Opens the quote file, then the index file. What failed, naming the file, or empty.
+  std::string open(const char* quote_path, const char* index_path);
   QuoteLibrary& library() { return *library_; }
 
   // Entry k (from 0) followed to its record, and its body descrambled into body when
@@ -42,3 +41,7 @@ class OpenLibrary {
 // Where an entry stands, as every reader names it: "entry N (quote Q, offset O)",
 // entries counted from 1, the quote number given where the header could be read.
 std::string entry_place(int entry, const LibraryEntry& r);
+
+// A damaged entry as the readers name it: the file the damage lies in, then its place,
+// "PATH: entry N (quote Q, offset O) is damaged".
+std::string damaged_entry(const char* quote_path, const char* index_path, int entry, const LibraryEntry& r);
