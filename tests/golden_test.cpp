@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/temp_dir.h"
@@ -148,6 +149,42 @@ TEST(GoldenScreens, ThePicturesAUserSees) {
     ASSERT_EQ(run.status, 0);
     expect_golden("screens/" + std::string(p.name) + ".cells", cells(terminal));
     if (p.bytes) expect_golden("screens/" + std::string(p.name) + ".bytes", escaped(run.sent));
+  }
+}
+
+// Bodies whose bytes act on the screen, or whose lines reach the band's edge, framed on
+// 80 columns with their numbers. Each record is made by hand, so that its header may
+// say what no build writes.
+TEST(GoldenScreens, BodiesThatActOnTheScreen) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  const struct {
+    const char* name;
+    const char* header;  // 8 bytes of header text; empty for number 1 and the body's length
+    std::string body;
+  } bodies[] = {
+      {"tabs", "", "\tTabbed\ttext\t."},
+      {"first-line-past-79", "", std::string(85, 'a') + "bcdef"},
+      {"tab-in-column-75", "", std::string(73, 't') + "\tend"},
+      {"bell-backspace-return", "", "ring\a back\bX carriage\rCR"},
+      {"escape-byte", "", "esc \x1B[31m is no colour"},
+      {"ends-with-line-feed", "", "last line\n"},
+      {"length-zero", "", ""},
+      {"length-negative", "1 -5    ", "never read"},
+      {"every-byte", "", every_byte},
+  };
+  for (const auto& b : bodies) {
+    SCOPED_TRACE(b.name);
+    TempDir dir;
+    std::string header = *b.header != '\0' ? b.header : "1 " + std::to_string(b.body.size());
+    header.resize(8, ' ');
+    dir.write("lib.quo", record(header, b.body));
+    dir.write("lib.idx", offsets({0}));
+    EmulatedTerminal terminal(80, 25);
+    terminal.feed("$ veltis21\r\n");
+    const TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx"), "-N"});
+    ASSERT_EQ(run.status, 0);
+    expect_golden("screens/body-" + std::string(b.name) + ".cells", cells(terminal));
   }
 }
 

@@ -120,8 +120,10 @@ using RunCase = std::tuple<Body, Start, bool>;
 
 class QuoteOnTerminal : public ::testing::TestWithParam<RunCase> {};
 
-// The picture drawn without asking the terminal anything equals the one the console's
-// rules draw from where the cursor really stood.
+// Two paths of the product compared, which is the point here: the picture drawn without
+// asking the terminal anything equals the one the console's rules draw from where the
+// cursor really stood. What those rules draw is pinned apart from them, body by body, in
+// GoldenScreens.
 TEST_P(QuoteOnTerminal, MatchesTheConsoleRules) {
   const auto& [b, start, show_number] = GetParam();
   TempDir dir;
