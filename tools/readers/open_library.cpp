@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
 
 #include "format/library_format.h"
 
@@ -14,24 +13,20 @@ namespace {
 constexpr int64_t kBufferBytes = 1 << 16;
 
 // A FIFO, a device or a directory has no library to read.
-int open_regular_file(const char* path, SizeFrom size_from, LibraryFile& file) {
+int open_regular_file(const char* path, SizeFrom size_from, LibraryFile& file, OwnedFd& owner) {
   if (const int error = open_library_file(path, size_from, file); error != 0) return error;
+  owner = OwnedFd(file.fd);
   if (file.regular) return 0;
-  close(file.fd);
+  owner = OwnedFd();
   file = {};
   return EINVAL;
 }
 
 }  // namespace
 
-OpenLibrary::~OpenLibrary() {
-  if (quote_.fd >= 0) close(quote_.fd);
-  if (index_.fd >= 0) close(index_.fd);
-}
-
 std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
-  int error = open_regular_file(quote_path, SizeFrom::open_file, quote_);
-  if (error == 0) error = open_regular_file(index_path, SizeFrom::path, index_);
+  int error = open_regular_file(quote_path, SizeFrom::open_file, quote_, quote_fd_);
+  if (error == 0) error = open_regular_file(index_path, SizeFrom::path, index_, index_fd_);
   if (error != 0) {
     return quoted_name(quote_.fd < 0 ? quote_path : index_path) +
            ": cannot be read: " + (error == EINVAL ? "not a regular file" : std::strerror(error));

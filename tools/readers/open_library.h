@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/owned_fd.h"
 #include "format/library_damage.h"
 #include "library/quote_library.h"
 
@@ -18,7 +19,6 @@ class OpenLibrary {
   OpenLibrary() = default;
   OpenLibrary(const OpenLibrary&) = delete;
   OpenLibrary& operator=(const OpenLibrary&) = delete;
-  ~OpenLibrary();
 
   // Opens the quote file, then the index file. What failed, naming the file, or empty.
   std::string open(const char* quote_path, const char* index_path);
@@ -32,6 +32,7 @@ class OpenLibrary {
  private:
   LibraryFile quote_;
   LibraryFile index_;
+  OwnedFd quote_fd_, index_fd_;  // the descriptors quote_ and index_ read through
   std::vector<uint8_t> buffer_;
   std::vector<uint8_t> body_;  // room for the longest body
   std::vector<uint8_t> index_bytes_;
