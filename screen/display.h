@@ -32,7 +32,8 @@ class Display {
   // The colours of the cell at position, as the console starts from them.
   virtual TextAttribute attribute_at(CellPosition position) const = 0;
 
-  // The glyphs go into the cells from position on, all on its row and inside the window.
+  // The glyphs go into the cells from position on, all on its row and inside the window;
+  // while the column is not known, from the unknown one on, wherever the glyphs go.
   virtual void put_glyphs(CellPosition position, std::string_view glyphs, TextAttribute attribute) = 0;
   // The cells from position to the end of its row become spaces in attribute.
   virtual void clear_row_from(CellPosition position, TextAttribute attribute) = 0;
@@ -45,6 +46,10 @@ class Display {
   // start. A display that cannot know the column where its cursor started draws at that
   // unknown column until this is called, and at the console's columns from then on.
   virtual void column_placed() {}
+  // Whether the display's columns are the console's: false until column_placed on a
+  // display that cannot know where its cursor started. Until then the glyphs wrap where
+  // the display's own edge is, which the console cannot tell.
+  virtual bool column_known() const { return true; }
 
   // Hands what was drawn so far to the output, so that text written to standard
   // output next appears after it, with the cursor where the console left it.

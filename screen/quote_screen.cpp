@@ -38,23 +38,31 @@ void QuoteScreen::draw_set_row(size_t cells) {
   if (to > from) console_.write_text({row_.cells + from, to - from});
 }
 
-// The row is drawn as it stands; a new line starts a new row, and the next line's
-// state with it.
-void QuoteScreen::end_set_line(bool with_new_line) {
-  draw_set_row(static_cast<size_t>(band_columns_));
-  if (with_new_line) new_line();
+void QuoteScreen::start_set_line() {
   row_ = SetRow{};
   std::memset(row_.cells, kSpace, sizeof row_.cells);
+  held_.holding = false;
 }
 
-// A row that a glyph would pass folds: at the edge (a space arriving there), or where
-// the fold puts it, the cells after it moving down whole onto the next row, after the
-// line's leading blanks where the fold repeats them.
+// The row is drawn as it stands, held text set flush right; a new line starts a new
+// row, and the next line's state with it.
+void QuoteScreen::end_set_line(bool with_new_line) {
+  if (held_.holding) set_flush_right();
+  draw_set_row(static_cast<size_t>(band_columns_));
+  if (with_new_line) new_line();
+  start_set_line();
+}
+
+// A row that a glyph would pass folds: at the edge (after a space that arrived there),
+// or where the fold puts it, the cells after it moving down whole onto the next row,
+// after the line's leading blanks where the fold repeats them. Those blanks are no
+// place to fold at.
 void QuoteScreen::fold_set_row(bool at_edge) {
   const std::string_view cells(row_.cells, static_cast<size_t>(band_columns_));
   if (row_.line_indent < 0) {
-    const size_t blanks = std::min(cells.find_first_not_of(' '), cells.size());
-    row_.line_indent = static_cast<int>(std::min(blanks, static_cast<size_t>(row_.written)));
+    const size_t blanks = std::min(cells.find_first_not_of(' '), static_cast<size_t>(row_.written));
+    row_.line_indent = static_cast<int>(blanks);
+    row_.fixed = std::max(row_.fixed, blanks);
   }
   RowFold fold = fold_row(cells, cells.size(), row_.fixed, row_.line_indent);
   if (at_edge) fold.keep = cells.size();
@@ -64,8 +72,7 @@ void QuoteScreen::fold_set_row(bool at_edge) {
   draw_set_row(fold.keep);
   new_line();
   const int line_indent = row_.line_indent;
-  row_ = SetRow{};
-  std::memset(row_.cells, kSpace, sizeof row_.cells);
+  start_set_line();
   row_.line_indent = line_indent;
   row_.fixed = static_cast<size_t>(fold.indent);
   std::memcpy(row_.cells + fold.indent, moved, moving);
@@ -74,8 +81,90 @@ void QuoteScreen::fold_set_row(bool at_edge) {
   row_.after_fold = moving == 0;
 }
 
+// Whether the line's leading blanks are to be weighed against its text: on the line's
+// first row, before it folds, when it has such blanks and nothing has moved back on it.
+bool QuoteScreen::may_hold_text() const {
+  return !row_.set_aside && !row_.overstruck && row_.line_indent < 0 && row_.written > row_.start &&
+         row_.cells[row_.start] == kSpace;
+}
+
+// The row's text after the leading blanks is taken back to be held, with what follows.
+void QuoteScreen::hold_text() {
+  row_.set_aside = true;
+  int first = row_.start;
+  while (first < row_.written && row_.cells[first] == kSpace) ++first;
+  held_.holding = true;
+  held_.leading = first - row_.start;
+  held_.length = held_.blanks_after = 0;
+  for (int i = first; i < row_.written; ++i) hold_byte(static_cast<uint8_t>(row_.cells[i]));
+}
+
+// A byte of the held text. Blanks before it are the line's; a glyph past what the row
+// holds alone, or a backspace or carriage return, lets the text go to be set as it
+// comes.
+void QuoteScreen::hold_byte(uint8_t byte) {
+  switch (byte) {
+    case kBell:
+      console_.put_byte(kBell);
+      return;
+    case kBackspace:
+    case kCarriageReturn:
+      let_text_go();
+      set_byte(byte);
+      return;
+    case kTab:
+      for (int s = 0; s < kTabBlanksOnTheBand; ++s) hold_byte(kSpace);
+      return;
+    case kSpace:
+      if (held_.length > 0) ++held_.blanks_after;
+      return;
+    default:
+      if (held_.length + held_.blanks_after + 1 > band_columns_ - row_.start) {
+        let_text_go();
+        set_byte(byte);
+        return;
+      }
+      std::memset(held_.cells + held_.length, kSpace, static_cast<size_t>(held_.blanks_after));
+      held_.length += held_.blanks_after;
+      held_.blanks_after = 0;
+      held_.cells[held_.length++] = static_cast<char>(byte);
+      return;
+  }
+}
+
+// The line ended with its text held: it fits the row, and its blanks shrink so that it
+// ends at the edge.
+void QuoteScreen::set_flush_right() {
+  held_.holding = false;
+  std::memset(row_.cells + row_.start, kSpace, static_cast<size_t>(band_columns_ - row_.start));
+  std::memcpy(row_.cells + band_columns_ - held_.length, held_.cells, static_cast<size_t>(held_.length));
+  row_.written = band_columns_;
+  row_.cursor = band_columns_ + 1;
+}
+
+// The text does not fit the row by itself: it is set again as it came, after the line's
+// blanks where a fold may repeat them, and from the row's start where it may not.
+void QuoteScreen::let_text_go() {
+  held_.holding = false;
+  const int blanks =
+      repeated_indent(row_.start + held_.leading, static_cast<size_t>(band_columns_)) > 0 ? held_.leading : 0;
+  std::memset(row_.cells + row_.start, kSpace, static_cast<size_t>(band_columns_ - row_.start));
+  row_.written = row_.start + blanks;
+  row_.cursor = row_.written + 1;
+  for (int i = 0; i < held_.length; ++i) set_byte(static_cast<uint8_t>(held_.cells[i]));
+  for (int i = 0; i < held_.blanks_after; ++i) set_byte(kSpace);
+}
+
 void QuoteScreen::set_glyph(uint8_t glyph) {
-  while (row_.cursor > band_columns_) fold_set_row(false);
+  if (row_.cursor > band_columns_) {
+    if (may_hold_text()) {
+      hold_text();
+      hold_byte(glyph);
+      return;
+    }
+    fold_set_row(row_.space_past_edge);
+    while (row_.cursor > band_columns_) fold_set_row(false);
+  }
   row_.after_fold = false;
   if (row_.cursor <= row_.drawn) row_.drawn_again = true;
   row_.cells[row_.cursor - 1] = static_cast<char>(glyph);
@@ -83,11 +172,15 @@ void QuoteScreen::set_glyph(uint8_t glyph) {
   ++row_.cursor;
 }
 
-// A byte as the band's row takes it: a glyph set in its cell; a space too, but that one
-// arriving past the edge folds the row there, and one on a row that holds only its
-// fold's blanks is dropped; a backspace or carriage return moves the cursor as a
-// terminal does from past its last column; a bell rings.
+// A byte as the band's row takes it: a glyph set in its cell; a space too, but one
+// arriving past the edge is dropped, the row then folding at its edge, and one on a row
+// that holds only its fold's blanks is dropped; a backspace or carriage return moves
+// the cursor as a terminal does from past its last column; a bell rings.
 void QuoteScreen::set_byte(uint8_t byte) {
+  if (held_.holding) {
+    hold_byte(byte);
+    return;
+  }
   switch (byte) {
     case kBell:
       row_.after_fold = false;
@@ -95,7 +188,8 @@ void QuoteScreen::set_byte(uint8_t byte) {
       return;
     case kBackspace:
     case kCarriageReturn:
-      row_.after_fold = false;
+      row_.after_fold = row_.space_past_edge = false;
+      row_.overstruck = true;
       row_.cursor = band_column_after(std::min(row_.cursor, band_columns_), byte);
       return;
     case kTab:
@@ -103,8 +197,12 @@ void QuoteScreen::set_byte(uint8_t byte) {
       return;
     case kSpace:
       if (row_.cursor > band_columns_) {
-        fold_set_row(true);
-        row_.after_fold = true;
+        if (may_hold_text()) {
+          hold_text();
+          hold_byte(kSpace);
+          return;
+        }
+        row_.space_past_edge = true;
         return;
       }
       if (row_.after_fold) return;
@@ -202,7 +300,7 @@ bool QuoteScreen::draw_band(const QuoteHeader& header, QuoteSource& source) {
   console_.put_byte(kSpace);
   if (narrow_) {
     end_set_line(false);
-    row_.written = row_.drawn = 1;
+    row_.start = row_.written = row_.drawn = 1;
     row_.cursor = 2;
   }
   console_.set_text_colour(kTextColour);

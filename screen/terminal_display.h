@@ -33,6 +33,7 @@ class TerminalDisplay final : public Display {
   void scroll_up(TextAttribute fill) override;
   void ring_bell() override;
   void column_placed() override;
+  bool column_known() const override { return column_known_; }
   void flush() override;
 
  private:

@@ -158,9 +158,11 @@ void TextConsole::apply_control(uint8_t byte, CellPosition& cursor) {
   }
 }
 
-// Every byte but the four above shows as its glyph, control codes included.
+// Every byte but the four above shows as its glyph, control codes included. From a
+// column the display does not know, the glyphs past the edge go on where the terminal
+// wraps them: a fold of the console's own would fall elsewhere.
 void TextConsole::draw_glyph(uint8_t byte, CellPosition& cursor) {
-  if (at_phantom(cursor)) start_row(cursor);
+  if (at_phantom(cursor) && display_.column_known()) start_row(cursor);
   const char glyph = static_cast<char>(byte);
   display_.put_glyphs(cursor, {&glyph, 1}, attribute_);
   ++cursor.column;

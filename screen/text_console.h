@@ -18,6 +18,8 @@
 //   fold       as a terminal wraps: after a glyph in the last column the cursor waits
 //              on a phantom column past the edge; the next glyph first goes to the
 //              start of the next row, and any cursor move (BS, CR, LF) cancels the wait.
+//              Where the display does not know its column yet, the glyphs go on past
+//              the edge and the display's own wrap places them.
 // The console holds no text: where a row folds at a word is the quote screen's to set.
 class TextConsole {
  public:

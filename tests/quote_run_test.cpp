@@ -437,8 +437,9 @@ TEST(QuotePicture, OneColumn) {
 }
 
 // The layout itself, pinned for two widths: text rows folded at spaces and keeping the
-// one-column indent of the first line, an indentation of more than half the row not
-// repeated, and the credit folded at its spaces.
+// one-column indent of the first line, an indentation of at most half the row repeated,
+// one wider dropped where the text it starts does not fit a row, and the credit folded
+// at its spaces.
 TEST(QuotePicture, NarrowPicturesWhole) {
   TempDir dir;
   write_single_record_library(dir, kFranklin);
@@ -449,7 +450,7 @@ TEST(QuotePicture, NarrowPicturesWhole) {
         repeat("\u2584", 40), "    VELTIS QUOTES, 2.1 by Orbanwick", ""}},
       {20,
        {"", repeat("\u2584", 20), "", " Early to bed and", " early to rise,", " makes a man", " healthy, wealthy",
-        " and wise.", "                --", "Benjamin Franklin,", "in his almanac of", "the year 1735",
+        " and wise.", "-- Benjamin", "Franklin, in his", "almanac of the year", "1735",
         repeat("\u2584", 20), "VELTIS QUOTES, 2.1", "by Orbanwick", ""}},
   };
   for (const auto& [width, rows] : pictures) {
