@@ -65,6 +65,14 @@ bool terminal_takes_escapes(const char* term, const char* no_color) {
   return !set(no_color) && set(term) && std::strcmp(term, "dumb") != 0;
 }
 
+// 24-bit colour where the terminal says it takes it, by the common convention
+// (COLORTERM "truecolor" or "24bit"), and the character set is UTF-8; the 8-bit
+// locales keep the palette.
+TerminalColours colours_for(const char* colorterm, TerminalCharset charset) {
+  const bool rgb = set(colorterm) && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+  return rgb && charset == TerminalCharset::utf8 ? TerminalColours::rgb : TerminalColours::palette;
+}
+
 // A file or a pipe gets the plain picture at 80 columns in UTF-8; a terminal gets the
 // picture at its width, in its locale's character set, in colour where it takes escape
 // sequences.
@@ -79,7 +87,7 @@ Display& choose_display(OutputBuffer& out, std::optional<PlainTextDisplay>& plai
   install_terminal_restore_handlers();
   // The picture is made for 80 columns: on a wider terminal the console's window is the
   // 80 columns at the left, so that the band is as wide as its rules.
-  return terminal.emplace(out, *size, kBandColumns, charset);
+  return terminal.emplace(out, *size, kBandColumns, charset, colours_for(std::getenv("COLORTERM"), charset));
 }
 
 }  // namespace

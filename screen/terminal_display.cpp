@@ -14,13 +14,22 @@ int ansi_colour(int pc_colour) {
   return (pc_colour & 0x2) | ((pc_colour & 0x1) << 2) | ((pc_colour & 0x4) >> 2);
 }
 
-// A whole sequence is built before it is appended, so that no write cuts it.
+// The PC text screen's 16 colours, by their number there.
+constexpr int32_t kPcColourRgb[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// A whole sequence is built before it is appended, so that no write cuts it: a reset,
+// two RGB colours, blink and reverse take at most 44 bytes.
 struct Sequence {
-  static constexpr size_t kCapacity = 32;
+  static constexpr size_t kCapacity = 48;
   char bytes[kCapacity];
   size_t length = 0;
 
-  void add(char c) { bytes[length++] = c; }
+  void add(char c) {
+    if (length < kCapacity) bytes[length++] = c;
+  }
   void add_number(int value) {
     length = static_cast<size_t>(std::to_chars(bytes + length, bytes + sizeof bytes, value).ptr - bytes);
   }
@@ -29,10 +38,12 @@ struct Sequence {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns, TerminalCharset charset)
+TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns, TerminalCharset charset,
+                                 TerminalColours colours)
     : out_(out),
       glyphs_(code_page_437_forms(charset)),
       blocks_in_colour_(charset != TerminalCharset::utf8),
+      colours_(colours),
       terminal_(terminal),
       window_{std::min(terminal.columns, max_columns), terminal.rows},
       cursor_{1, terminal.rows},
@@ -41,14 +52,20 @@ TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max
 // The terminal cannot be asked for a cell's colours: the program starts in its defaults.
 TextAttribute TerminalDisplay::attribute_at(CellPosition) const { return kDisplayOwnColours; }
 
-TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a, bool reverse) {
+TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a, bool reverse) const {
   Pen pen;
   pen.reverse = reverse;
+  const bool rgb = colours_ == TerminalColours::rgb;
   if (!a.inherited_foreground) {
-    int fg = foreground_of(a);
-    pen.foreground = fg < 8 ? 30 + ansi_colour(fg) : 90 + ansi_colour(fg - 8);
+    const int fg = foreground_of(a);
+    pen.foreground = rgb ? 38 : fg < 8 ? 30 + ansi_colour(fg) : 90 + ansi_colour(fg - 8);
+    if (rgb) pen.foreground_rgb = kPcColourRgb[fg & 15];
   }
-  if (!a.inherited_background) pen.background = 40 + ansi_colour(background_of(a));
+  if (!a.inherited_background) {
+    const int bg = background_of(a);
+    pen.background = rgb ? 48 : 40 + ansi_colour(bg);
+    if (rgb) pen.background_rgb = kPcColourRgb[bg & 7];
+  }
   pen.blink = blinks(a);
   return pen;
 }
@@ -95,8 +112,18 @@ void TerminalDisplay::change_pen(const Pen& wanted) {
     parameter(0);
     pen_ = Pen{};
   }
-  if (wanted.foreground != pen_.foreground) parameter(wanted.foreground);
-  if (wanted.background != pen_.background) parameter(wanted.background);
+  auto colour = [&](int code, int32_t rgb) {
+    parameter(code);
+    if (rgb < 0) return;
+    parameter(2);
+    parameter(rgb >> 16);
+    parameter((rgb >> 8) & 0xFF);
+    parameter(rgb & 0xFF);
+  };
+  if (wanted.foreground != pen_.foreground || wanted.foreground_rgb != pen_.foreground_rgb)
+    colour(wanted.foreground, wanted.foreground_rgb);
+  if (wanted.background != pen_.background || wanted.background_rgb != pen_.background_rgb)
+    colour(wanted.background, wanted.background_rgb);
   if (wanted.blink != pen_.blink) parameter(wanted.blink ? 5 : 25);
   if (wanted.reverse != pen_.reverse) parameter(wanted.reverse ? 7 : 27);
   s.add('m');

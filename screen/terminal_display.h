@@ -16,12 +16,18 @@
 // or just moves down, and either way the cells drawn keep their places relative to the
 // cursor. The column is unknown until the console places it (column_placed): until then
 // glyphs go wherever the terminal's cursor stands, and the terminal wraps them itself.
+//
+// Colours are sent as the terminal's palette numbers (its theme decides what they look
+// like), or, where it takes 24-bit colour, as the RGB values of the PC text screen's
+// own 16, the same under every theme.
+enum class TerminalColours { palette, rgb };
+
 class TerminalDisplay final : public Display {
  public:
   // The window is the terminal's whole height and at most max_columns of its width,
   // from the left. Glyphs are sent in the terminal's character set.
   TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max_columns,
-                  TerminalCharset charset = TerminalCharset::utf8);
+                  TerminalCharset charset = TerminalCharset::utf8, TerminalColours colours = TerminalColours::palette);
 
   ScreenSize size() const override { return window_; }
   CellPosition cursor() const override { return cursor_; }
@@ -37,11 +43,14 @@ class TerminalDisplay final : public Display {
   void flush() override;
 
  private:
-  // The SGR state of the terminal, as parameters: 39 or 30-37 or 90-97; 49 or 40-47;
-  // blink; reverse video, which draws a block as a cell of its colour.
+  // The SGR state of the terminal: each colour as its parameter (39 or 30-37 or 90-97;
+  // 49 or 40-47), or as 38 or 48 with an RGB value (0xRRGGBB); blink; reverse video,
+  // which draws a block as a cell of its colour.
   struct Pen {
     int foreground = 39;
     int background = 49;
+    int32_t foreground_rgb = -1;  // with foreground 38
+    int32_t background_rgb = -1;  // with background 48
     bool blink = false;
     bool reverse = false;
 
@@ -50,7 +59,7 @@ class TerminalDisplay final : public Display {
 
   static constexpr std::string_view kReset = "\033[0m";
 
-  static Pen pen_for(TextAttribute attribute, bool reverse = false);
+  Pen pen_for(TextAttribute attribute, bool reverse = false) const;
   void put_stand_in_blocks(std::string_view glyphs, TextAttribute attribute);
   void make_room(size_t bytes);
   void emit(std::string_view piece);
@@ -67,6 +76,7 @@ class TerminalDisplay final : public Display {
   const std::array<GlyphForm, 256>& glyphs_;
   // The character set has no blocks: they are drawn as cells of their colour.
   bool blocks_in_colour_;
+  TerminalColours colours_;
   ScreenSize terminal_;
   ScreenSize window_;
   CellPosition cursor_;

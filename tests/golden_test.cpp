@@ -55,12 +55,23 @@ std::string escaped(const std::string& bytes) {
   return out;
 }
 
-char colour_code(int colour) { return colour == kDefaultColour ? '.' : "0123456789abcdef"[colour & 15]; }
+// A cell's colour as one character: a palette index in hex, "." for the terminal's own,
+// or for a 24-bit colour a capital letter that the picture's legend gives.
+char colour_code(const EmulatedTerminal& t, int column, int row, bool foreground, std::vector<int32_t>& legend) {
+  const int colour = foreground ? t.foreground(column, row) : t.background(column, row);
+  if (colour == kDefaultColour) return '.';
+  if (colour != kRgbColour) return "0123456789abcdef"[colour & 15];
+  const int32_t rgb = t.rgb(column, row, foreground);
+  size_t k = 0;
+  while (k < legend.size() && legend[k] != rgb) ++k;
+  if (k == legend.size()) legend.push_back(rgb);
+  return static_cast<char>('A' + k % 26);
+}
 
 // The screen, row by row down to the last one that holds anything: the glyphs, then the
-// foreground and background of each cell (a palette index in hex, "." for the
-// terminal's own), then its attributes where any is on (b bold, i italic, u underline,
-// r reverse, s strike, k blink); last, the cursor.
+// foreground and background of each cell (colour_code), then its attributes where any
+// is on (b bold, i italic, u underline, r reverse, s strike, k blink); last, the 24-bit
+// colours' legend where there are any, and the cursor.
 std::string cells(const EmulatedTerminal& t) {
   int last = 1;
   for (int r = 1; r <= t.rows(); ++r) {
@@ -69,14 +80,15 @@ std::string cells(const EmulatedTerminal& t) {
     }
   }
   std::string out;
+  std::vector<int32_t> legend;
   for (int r = 1; r <= last; ++r) {
     std::string text, fg, bg, attributes;
     bool any = false;
     for (int c = 1; c <= t.columns(); ++c) {
       const uint32_t cp = t.code_point(c, r);
       append_utf8(text, cp == 0 ? U' ' : static_cast<char32_t>(cp));
-      fg += colour_code(t.foreground(c, r));
-      bg += colour_code(t.background(c, r));
+      fg += colour_code(t, c, r, true, legend);
+      bg += colour_code(t, c, r, false, legend);
       const CellAttributes a = t.attributes(c, r);
       std::string here;
       if (a.bold) here += 'b';
@@ -90,6 +102,11 @@ std::string cells(const EmulatedTerminal& t) {
     }
     out += "row " + std::to_string(r) + "\n  |" + text + "|\n  fg " + fg + "\n  bg " + bg + "\n";
     if (any) out += "  at " + attributes + "\n";
+  }
+  for (size_t k = 0; k < legend.size(); ++k) {
+    char line[24];
+    std::snprintf(line, sizeof line, "rgb %c #%06X\n", static_cast<char>('A' + k % 26), static_cast<unsigned>(legend[k]));
+    out += line;
   }
   out += "cursor " + std::to_string(t.cursor_column()) + "," + std::to_string(t.cursor_row()) + "\n";
   return out;
@@ -136,6 +153,8 @@ TEST(GoldenScreens, ThePicturesAUserSees) {
       {"latin1-40", 40, 18, {"LANG=fr_FR.ISO-8859-1"}, false, true},
       {"dumb-40", 40, 18, {"TERM=dumb"}, false, true},
       {"no-color-ascii-40", 40, 18, {"LANG=C", "NO_COLOR=1"}, false, true},
+      {"rgb-80-number", 80, 16, {"COLORTERM=truecolor"}, true, true},
+      {"rgb-24", 24, 22, {"COLORTERM=24bit"}, false, false},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.name);

@@ -463,6 +463,34 @@ TEST(QuotePicture, NarrowPicturesWhole) {
   }
 }
 
+// 24-bit colour only where the terminal says it takes it and the locale is UTF-8; the
+// palette elsewhere, and no colour at all where there is none.
+TEST(QuotePicture, TwentyFourBitColourWhereTheTerminalSaysSo) {
+  TempDir dir;
+  write_single_record_library(dir, "Short.");
+  const struct {
+    std::vector<std::string> environment;
+    const char* pen;  // the first colours sent, or "" for none
+  } cases[] = {
+      {{}, "\033[0;36;44m"},
+      {{"COLORTERM=truecolor"}, "\033[0;38;2;0;170;170;48;2;0;0;170m"},
+      {{"COLORTERM=24bit"}, "\033[0;38;2;0;170;170;48;2;0;0;170m"},
+      {{"COLORTERM=yes"}, "\033[0;36;44m"},
+      {{"COLORTERM=truecolor", "LANG=fr_FR.ISO-8859-1"}, "\033[0;36;44;7m"},
+      {{"COLORTERM=truecolor", "NO_COLOR=1"}, ""},
+  };
+  for (const auto& c : cases) {
+    EmulatedTerminal terminal(80, 25);
+    TerminalRunSettings settings;
+    settings.environment = c.environment;
+    const TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+    ASSERT_EQ(run.status, 0);
+    const size_t first = run.sent.find("\033[");
+    const std::string pen = first == std::string::npos ? "" : run.sent.substr(first, run.sent.find('m', first) + 1 - first);
+    EXPECT_EQ(pen, c.pen) << (c.environment.empty() ? "" : c.environment[0]);
+  }
+}
+
 // A control byte right at the edge of a narrow band acts as on a terminal whose cursor
 // waits past the last column: a backspace goes to the column before it, a carriage
 // return to the row's start, a bell leaves the wait, and a tab's spaces are where the

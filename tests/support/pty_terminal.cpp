@@ -12,7 +12,7 @@ namespace {
 int colour_index(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return kDefaultColour;
   if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-  return -2;  // an RGB colour: the program never sends one
+  return kRgbColour;
 }
 
 }  // namespace
@@ -83,6 +83,14 @@ int EmulatedTerminal::background(int column, int row) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   return colour_index(cell.bg, false);
+}
+
+int32_t EmulatedTerminal::rgb(int column, int row, bool foreground) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  const VTermColor& c = foreground ? cell.fg : cell.bg;
+  if (colour_index(c, foreground) != kRgbColour) return -1;
+  return (int32_t{c.rgb.red} << 16) | (int32_t{c.rgb.green} << 8) | c.rgb.blue;
 }
 
 bool EmulatedTerminal::blink(int column, int row) const {

@@ -11,6 +11,7 @@ struct VTermScreen;
 
 // Colour of a cell: a palette index 0-15, or kDefaultColour for the terminal's own.
 constexpr int kDefaultColour = -1;
+constexpr int kRgbColour = -2;
 
 // The attributes of a cell other than its colours.
 struct CellAttributes {
@@ -38,8 +39,10 @@ class EmulatedTerminal {
   int rows() const { return rows_; }
   // 1-based, as the program counts.
   uint32_t code_point(int column, int row) const;
+  // A palette index, kDefaultColour, or kRgbColour for a 24-bit one, which rgb gives.
   int foreground(int column, int row) const;
   int background(int column, int row) const;
+  int32_t rgb(int column, int row, bool foreground) const;  // 0xRRGGBB, or -1
   bool blink(int column, int row) const;
   CellAttributes attributes(int column, int row) const;
   // A row as UTF-8, blanks as spaces, trailing spaces trimmed.
