@@ -33,6 +33,17 @@ struct Sequence {
   void add_number(int value) {
     length = static_cast<size_t>(std::to_chars(bytes + length, bytes + sizeof bytes, value).ptr - bytes);
   }
+  // An SGR parameter, after a ";" where one came before since the "[".
+  [[gnu::noinline]] void add_parameter(int value) {
+    if (bytes[length - 1] != '[') add(';');
+    add_number(value);
+  }
+  // A colour's parameter, and its RGB value where it has one (38 or 48;2;R;G;B).
+  void add_colour(int code, int32_t rgb) {
+    add_parameter(code);
+    if (rgb < 0) return;
+    for (const int value : {2, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF}) add_parameter(value);
+  }
   std::string_view view() const { return {bytes, length}; }
 };
 
@@ -102,30 +113,16 @@ void TerminalDisplay::change_pen(const Pen& wanted) {
   Sequence s;
   s.add('\033');
   s.add('[');
-  bool first = true;
-  auto parameter = [&](int value) {
-    if (!first) s.add(';');
-    s.add_number(value);
-    first = false;
-  };
   if (!pen_known_) {
-    parameter(0);
+    s.add_parameter(0);
     pen_ = Pen{};
   }
-  auto colour = [&](int code, int32_t rgb) {
-    parameter(code);
-    if (rgb < 0) return;
-    parameter(2);
-    parameter(rgb >> 16);
-    parameter((rgb >> 8) & 0xFF);
-    parameter(rgb & 0xFF);
-  };
   if (wanted.foreground != pen_.foreground || wanted.foreground_rgb != pen_.foreground_rgb)
-    colour(wanted.foreground, wanted.foreground_rgb);
+    s.add_colour(wanted.foreground, wanted.foreground_rgb);
   if (wanted.background != pen_.background || wanted.background_rgb != pen_.background_rgb)
-    colour(wanted.background, wanted.background_rgb);
-  if (wanted.blink != pen_.blink) parameter(wanted.blink ? 5 : 25);
-  if (wanted.reverse != pen_.reverse) parameter(wanted.reverse ? 7 : 27);
+    s.add_colour(wanted.background, wanted.background_rgb);
+  if (wanted.blink != pen_.blink) s.add_parameter(wanted.blink ? 5 : 25);
+  if (wanted.reverse != pen_.reverse) s.add_parameter(wanted.reverse ? 7 : 27);
   s.add('m');
   out_.append(s.view());
   pen_ = wanted;
