@@ -58,14 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   index_file.hold(data + kPrefix, index_size);
   quote_file.hold(data + kPrefix + index_size, size - kPrefix - index_size);
 
-  MemoryDisplay memory({80, 25}, {1, 1 + data[6] % 25}, kDisplayOwnColours);
+  // Every width a narrow band takes, and the full band.
+  const int columns = 1 + data[8] % 80;
+  MemoryDisplay memory({columns, 25}, {1, 1 + data[6] % 25}, kDisplayOwnColours);
   // The files do not change between check and body, so the body is always whole.
   if (!draw(quote_file, index_file, clocks, memory)) std::abort();
   const CellPosition end = memory.cursor();
-  if (end.column < 1 || end.column > 80 || end.row < 1 || end.row > 25) std::abort();
+  if (end.column < 1 || end.column > columns || end.row < 1 || end.row > 25) std::abort();
 
   OutputBuffer out(null_fd);
-  TerminalDisplay terminal(out, {20 + data[7] % 100, 1 + data[8] % 30}, 80);
+  const TerminalColours colours = data[6] & 0x80 ? TerminalColours::rgb : TerminalColours::palette;
+  TerminalDisplay terminal(out, {2 + data[7] % 118, 1 + data[8] % 30}, 80, TerminalCharset::utf8, colours);
   draw(quote_file, index_file, clocks, terminal);
   terminal.flush();
   out.flush();
