@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -73,6 +74,31 @@ TerminalColours colours_for(const char* colorterm, TerminalCharset charset) {
   return rgb && charset == TerminalCharset::utf8 ? TerminalColours::rgb : TerminalColours::palette;
 }
 
+// A description of the terminal on fd of the program's own, which does not block, so
+// that the shell's is never changed; -1 where /proc cannot give one.
+int open_own_description(int fd) {
+  char path[32] = "/proc/self/fd/";
+  char* end = path + 14;
+  char digits[12];
+  int count = 0;
+  for (unsigned n = static_cast<unsigned>(fd); count == 0 || n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+  while (count > 0) *end++ = digits[--count];
+  *end = '\0';
+  return open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+}
+
+// The colours must be put back if a signal ends the run while the terminal shows them.
+// Written through a description of its own, the picture needs that only once a write
+// cannot go out whole at once; on the shell's, which blocks, from the start.
+void guard_the_colours(OutputBuffer& out) {
+  const int own = open_own_description(out.fd());
+  if (own >= 0) {
+    out.write_to_own_description(own, install_terminal_restore_handlers);
+  } else {
+    install_terminal_restore_handlers();
+  }
+}
+
 // A file or a pipe gets the plain picture at 80 columns in UTF-8; a terminal gets the
 // picture at its width, in its locale's character set, in colour where it takes escape
 // sequences.
@@ -84,7 +110,7 @@ Display& choose_display(OutputBuffer& out, std::optional<PlainTextDisplay>& plai
       charset_for_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (!terminal_takes_escapes(std::getenv("TERM"), std::getenv("NO_COLOR")))
     return plain.emplace(out, size->columns, charset);
-  install_terminal_restore_handlers();
+  guard_the_colours(out);
   // The picture is made for 80 columns: on a wider terminal the console's window is the
   // 80 columns at the left, so that the band is as wide as its rules.
   return terminal.emplace(out, *size, kBandColumns, charset, colours_for(std::getenv("COLORTERM"), charset));

@@ -37,9 +37,9 @@ bool read_command_line(int argc, char** argv, RunOptions& options) {
 // read.
 LibraryFiles open_library(const RunOptions& options, ProgramOutput& output) {
   LibraryFiles files;
-  if (const int error = open_library_file(options.quote_path, SizeFrom::open_file, files.quote); error != 0)
+  if (const int error = open_library_file(options.quote_path, files.quote); error != 0)
     report_cannot_open(output, kCannotOpenQuotes, options.quote_path, error);
-  if (const int error = open_library_file(options.index_path, SizeFrom::path, files.index); error != 0)
+  if (const int error = open_library_file(options.index_path, files.index); error != 0)
     report_cannot_open(output, kCannotOpenIndex, options.index_path, error);
   return files;
 }

@@ -29,8 +29,8 @@ constexpr size_t kPrefix = 9;
 
 bool draw(MemoryFile& quote_file, MemoryFile& index_file, InputClocks& clocks, Display& display) {
   LibraryFile quote, index;
-  if (open_library_file(quote_file.path(), SizeFrom::open_file, quote) != 0) std::abort();
-  if (open_library_file(index_file.path(), SizeFrom::path, index) != 0) std::abort();
+  if (open_library_file(quote_file.path(), quote) != 0) std::abort();
+  if (open_library_file(index_file.path(), index) != 0) std::abort();
   uint8_t buffer[4096];
   QuoteLibrary library(quote, index, buffer);
   QuotePicker picker(clocks);

@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int open_library_file(const char* path, SizeFrom size_from, LibraryFile& file) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+int open_library_file(const char* path, LibraryFile& file) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat info {};
-  if ((size_from == SizeFrom::path ? stat(path, &info) : fstat(fd, &info)) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
     close(fd);
     return error;

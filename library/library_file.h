@@ -11,11 +11,9 @@ struct LibraryFile {
   bool regular = false;
 };
 
-// Where a file's size is learned: from the open file, or from the file at its path, as
-// the index's entry count is.
-enum class SizeFrom { open_file, path };
-
 // Opens path for reading without waiting (a FIFO with no writer would hang the open)
-// and learns its size. A directory opens but cannot be read, so it is refused (EISDIR).
-// Returns 0, or the errno of the failure.
-int open_library_file(const char* path, SizeFrom size_from, LibraryFile& file);
+// and learns its size from the file opened, so that the index's entry count and its
+// entries come from one file. A directory opens but cannot be read, so it is refused
+// (EISDIR). Returns 0, or the errno of the failure. Not close-on-exec: the program
+// runs nothing, and the flag costs musl a system call.
+int open_library_file(const char* path, LibraryFile& file);

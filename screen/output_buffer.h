@@ -29,6 +29,13 @@ class OutputBuffer {
     data_[length_++] = byte;
   }
   void flush();
+  // Output goes to fd from now on: a description of the terminal of the program's own,
+  // which does not block. A write that goes out whole at once then needs nothing more;
+  // before the first that cannot (a terminal that has stopped reading), on_stall is
+  // called, and the output then waits for the terminal. That write is made with the
+  // ending signals held, so that none falls between bytes that left the terminal's
+  // colours changed and what on_stall arranges for them.
+  void write_to_own_description(int fd, void (*on_stall)());
   // The bytes that can be appended before the buffer is written out.
   size_t room() const { return kCapacity - length_; }
   // True once a write has failed (a closed descriptor, a full disk, a closed pipe);
@@ -40,9 +47,11 @@ class OutputBuffer {
  private:
   void append_large(std::string_view piece);
   void write_out(const char* bytes, size_t count);
+  size_t write_at_once(const char* bytes, size_t count);
 
   static constexpr size_t kCapacity = 16384;
   int fd_;
+  void (*on_stall_)() = nullptr;
   bool failed_ = false;
   int error_ = 0;
   size_t length_ = 0;

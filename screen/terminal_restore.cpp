@@ -14,9 +14,6 @@ namespace {
 
 struct RestoreState {
   volatile sig_atomic_t colour_fd = -1;
-  // "/proc/self/fd/N" for colour_fd: opened, it is a description of the terminal of the
-  // program's own, which may be made non-blocking without touching the shell's.
-  char own_path[32] = {};
 };
 
 RestoreState g_restore;
@@ -34,8 +31,10 @@ int milliseconds_since(const timespec& start) {
 
 // Queues the reset without blocking and without discarding anything: a terminal that
 // takes output again within the wait gets it. An escape sequence that the interrupted
-// write cut short is ended by the reset's own ESC.
-void reset_colours(int shared_fd, const char* own_path) {
+// write cut short is ended by the reset's own ESC. On a description that blocks (the
+// shell's), the reset is written only when poll says the terminal takes it, and the
+// description is never changed.
+void reset_colours(int fd) {
   static const char kReset[] = "\033[0m";
   // A background job's write to a terminal with tostop raises SIGTTOU, which would stop
   // the process instead of ending it; ignored, the write goes through.
@@ -43,14 +42,12 @@ void reset_colours(int shared_fd, const char* own_path) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGTTOU, &ignore, nullptr);
-  // Without a description of its own, the reset is written only when poll says the
-  // terminal takes it; the shell's description is never changed.
-  const int own = open(own_path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  const int fd = own >= 0 ? own : shared_fd;
+  const int flags = fcntl(fd, F_GETFL);
+  const bool blocks = flags < 0 || (flags & O_NONBLOCK) == 0;
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (size_t sent = 0; sent < sizeof kReset - 1;) {
-    if (own < 0) {
+    if (blocks) {
       pollfd ready{fd, POLLOUT, 0};
       const int left = kResetWaitMs - milliseconds_since(start);
       if (left <= 0 || poll(&ready, 1, left) <= 0 || !(ready.revents & POLLOUT)) break;
@@ -66,13 +63,12 @@ void reset_colours(int shared_fd, const char* own_path) {
     pollfd ready{fd, POLLOUT, 0};
     poll(&ready, 1, left);
   }
-  if (own >= 0) close(own);
 }
 
-// Only async-signal-safe calls: sigaction, open, close, write, poll, clock_gettime, raise.
+// Only async-signal-safe calls: sigaction, fcntl, write, poll, clock_gettime, raise.
 void restore_and_reraise(int signal_number) {
   const int saved_errno = errno;
-  if (g_restore.colour_fd >= 0) reset_colours(g_restore.colour_fd, g_restore.own_path);
+  if (g_restore.colour_fd >= 0) reset_colours(g_restore.colour_fd);
   errno = saved_errno;
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -100,16 +96,4 @@ void install_terminal_restore_handlers() {
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install_handler(s, action);
 }
 
-void note_terminal_colours_changed(int fd) {
-  if (g_restore.own_path[0] == '\0') {
-    static const char kPrefix[] = "/proc/self/fd/";
-    char digits[12];
-    int count = 0;
-    for (unsigned n = static_cast<unsigned>(fd); count == 0 || n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
-    char* out = g_restore.own_path;
-    for (const char* c = kPrefix; *c != '\0'; ++c) *out++ = *c;
-    while (count > 0) *out++ = digits[--count];
-    *out = '\0';
-  }
-  g_restore.colour_fd = fd;
-}
+void note_terminal_colours_changed(int fd) { g_restore.colour_fd = fd; }

@@ -6,6 +6,7 @@
 // global state, so this is the one place that has it.
 void install_terminal_restore_handlers();
 
-// Colours have been sent to the terminal on fd: a signal must reset them (SGR 0).
+// Colours have been sent to the terminal on fd: a signal must reset them (SGR 0),
+// waiting a little for a terminal that has stopped reading where fd does not block.
 // Once noted it stays: a reset that reaches an unchanged terminal does no harm.
 void note_terminal_colours_changed(int fd);

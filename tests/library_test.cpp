@@ -93,7 +93,7 @@ class LibraryFiles : public ::testing::Test {
 TEST_F(LibraryFiles, EntryCountAndOffsets) {
   std::string path = write("ten.idx", "\x10\x00\x00\x00\xFF\xFF\xFF\xFF\x01\x02"s);
   LibraryFile file;
-  ASSERT_EQ(open_library_file(path.c_str(), SizeFrom::path, file), 0);
+  ASSERT_EQ(open_library_file(path.c_str(), file), 0);
   QuoteIndex index(file);
   EXPECT_EQ(index.entry_count(), 2);  // the last 2 bytes are no entry
   bool whole = false;
@@ -130,7 +130,7 @@ TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
     ASSERT_EQ(ftruncate(fileno(f), c.size), 0);
     std::fclose(f);
     LibraryFile file;
-    ASSERT_EQ(open_library_file(path.c_str(), SizeFrom::path, file), 0);
+    ASSERT_EQ(open_library_file(path.c_str(), file), 0);
     EXPECT_EQ(QuoteIndex(file).entry_count(), c.count) << c.size;
     close(file.fd);
   }

@@ -54,9 +54,9 @@ inline void write_single_record_library(const TempDir& dir, std::string_view bod
 class OpenedLibrary {
  public:
   OpenedLibrary(const std::string& quote_path, const std::string& index_path) {
-    const int quote_error = open_library_file(quote_path.c_str(), SizeFrom::open_file, quote_);
+    const int quote_error = open_library_file(quote_path.c_str(), quote_);
     EXPECT_EQ(quote_error, 0) << quote_path;
-    const int index_error = index_path.empty() ? 0 : open_library_file(index_path.c_str(), SizeFrom::path, index_);
+    const int index_error = index_path.empty() ? 0 : open_library_file(index_path.c_str(), index_);
     EXPECT_EQ(index_error, 0) << index_path;
     library_.emplace(quote_, index_, buffer_);
   }

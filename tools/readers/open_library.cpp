@@ -13,8 +13,8 @@ namespace {
 constexpr int64_t kBufferBytes = 1 << 16;
 
 // A FIFO, a device or a directory has no library to read.
-int open_regular_file(const char* path, SizeFrom size_from, LibraryFile& file, OwnedFd& owner) {
-  if (const int error = open_library_file(path, size_from, file); error != 0) return error;
+int open_regular_file(const char* path, LibraryFile& file, OwnedFd& owner) {
+  if (const int error = open_library_file(path, file); error != 0) return error;
   owner = OwnedFd(file.fd);
   if (file.regular) return 0;
   owner = OwnedFd();
@@ -25,8 +25,8 @@ int open_regular_file(const char* path, SizeFrom size_from, LibraryFile& file, O
 }  // namespace
 
 std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
-  int error = open_regular_file(quote_path, SizeFrom::open_file, quote_, quote_fd_);
-  if (error == 0) error = open_regular_file(index_path, SizeFrom::path, index_, index_fd_);
+  int error = open_regular_file(quote_path, quote_, quote_fd_);
+  if (error == 0) error = open_regular_file(index_path, index_, index_fd_);
   if (error != 0) {
     return quoted_name(quote_.fd < 0 ? quote_path : index_path) +
            ": cannot be read: " + (error == EINVAL ? "not a regular file" : std::strerror(error));
