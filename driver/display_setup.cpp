@@ -1,6 +1,5 @@
 #include "driver/display_setup.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -102,23 +101,23 @@ void guard_the_colours(OutputBuffer& out) {
 // A file or a pipe gets the plain picture at 80 columns in UTF-8; a terminal gets the
 // picture at its width, in its locale's character set, in colour where it takes escape
 // sequences.
-Display& choose_display(OutputBuffer& out, std::optional<PlainTextDisplay>& plain,
+Display& choose_display(OutputBuffer& out, const RunEnvironment& env, std::optional<PlainTextDisplay>& plain,
                         std::optional<TerminalDisplay>& terminal) {
   const std::optional<ScreenSize> size = terminal_size(out.fd());
   if (!size) return plain.emplace(out);
   const TerminalCharset charset =
-      charset_for_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  if (!terminal_takes_escapes(std::getenv("TERM"), std::getenv("NO_COLOR")))
+      charset_for_locale(env.lc_all, env.lc_ctype, env.lang);
+  if (!terminal_takes_escapes(env.term, env.no_color))
     return plain.emplace(out, size->columns, charset);
   guard_the_colours(out);
   // The picture is made for 80 columns: on a wider terminal the console's window is the
   // 80 columns at the left, so that the band is as wide as its rules.
-  return terminal.emplace(out, *size, kBandColumns, charset, colours_for(std::getenv("COLORTERM"), charset));
+  return terminal.emplace(out, *size, kBandColumns, charset, colours_for(env.colorterm, charset));
 }
 
 }  // namespace
 
-DisplaySetup::DisplaySetup(OutputBuffer& out, ProgramOutput& output)
-    : display(choose_display(out, plain, terminal)), console(display) {
+DisplaySetup::DisplaySetup(OutputBuffer& out, ProgramOutput& output, const RunEnvironment& environment)
+    : display(choose_display(out, environment, plain, terminal)), console(display) {
   output.attach(display);
 }

@@ -5,6 +5,7 @@
 #include "base/code_page_437.h"
 #include "screen/display.h"
 #include "driver/program_output.h"
+#include "driver/run_environment.h"
 #include "screen/output_buffer.h"
 #include "screen/plain_text_display.h"
 #include "screen/terminal_display.h"
@@ -24,7 +25,7 @@ TerminalCharset charset_for_locale(const char* lc_all, const char* lc_ctype, con
 // Both displays have their place here, one of them made: the run asks nothing of an
 // allocator.
 struct DisplaySetup {
-  DisplaySetup(OutputBuffer& out, ProgramOutput& output);
+  DisplaySetup(OutputBuffer& out, ProgramOutput& output, const RunEnvironment& environment);
   DisplaySetup(const DisplaySetup&) = delete;
   DisplaySetup& operator=(const DisplaySetup&) = delete;
 

@@ -28,8 +28,8 @@ namespace {
 
 }  // namespace
 
-void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks, OutputBuffer& out,
-               ProgramOutput& output) {
+void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks,
+               const RunEnvironment& environment, OutputBuffer& out, ProgramOutput& output) {
   // One entry is read: a header and the start of its body fill the buffer.
   uint8_t buffer[4096];
   QuoteLibrary library(files.quote, files.index, buffer);
@@ -45,7 +45,7 @@ void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clo
     case LibraryEntry::Outcome::sound:
       break;
   }
-  DisplaySetup screen(out, output);
+  DisplaySetup screen(out, output, environment);
   const bool whole = QuoteScreen(screen.console).show(choice.header, library.body(), options.show_number);
   output.write("\n");
   if (!whole) fail_with_damage(output, LibraryDamage::body_ended_early, options);

@@ -5,6 +5,7 @@
 
 #include "driver/invocation.h"
 #include "driver/program_output.h"
+#include "driver/run_environment.h"
 #include "format/library_damage.h"
 #include "library/quote_library.h"
 #include "library/quote_picker.h"
@@ -25,4 +26,4 @@ DamageMessage damage_message(LibraryDamage damage, const RunOptions& options);
 // Shows the chosen quotation and ends the process: 0 after a display, 255 after a
 // positioning failure or damage, with its message on standard output.
 [[noreturn]] void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks,
-                            OutputBuffer& out, ProgramOutput& output);
+                            const RunEnvironment& environment, OutputBuffer& out, ProgramOutput& output);

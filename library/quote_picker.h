@@ -22,8 +22,13 @@ class Clocks {
 // The system's clocks; the tick count is derived from the local time of day.
 class SystemClocks final : public Clocks {
  public:
+  // tz: the TZ variable's value, or null where it is unset.
+  explicit SystemClocks(const char* tz) : tz_(tz) {}
   int32_t calendar_seconds() override;
   int32_t ticks_since_midnight() override;
+
+ private:
+  const char* tz_;
 };
 
 // Ticks at the PC timer's rate for a time of day given in milliseconds since midnight.

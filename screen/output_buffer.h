@@ -29,6 +29,13 @@ class OutputBuffer {
     data_[length_++] = byte;
   }
   void flush();
+  // Room for n bytes (at most kCapacity) at the buffer's end, written out first where
+  // there is not: the caller writes there and commits the bytes it used.
+  char* room_for(size_t n) {
+    if (n > kCapacity - length_) flush();
+    return data_ + length_;
+  }
+  void commit(size_t used) { length_ += used; }
   // Output goes to fd from now on: a description of the terminal of the program's own,
   // which does not block. A write that goes out whole at once then needs nothing more;
   // before the first that cannot (a terminal that has stopped reading), on_stall is
@@ -44,12 +51,13 @@ class OutputBuffer {
   int error() const { return error_; }  // the errno of the write that failed
   int fd() const { return fd_; }
 
+  static constexpr size_t kCapacity = 16384;
+
  private:
   void append_large(std::string_view piece);
   void write_out(const char* bytes, size_t count);
   size_t write_at_once(const char* bytes, size_t count);
 
-  static constexpr size_t kCapacity = 16384;
   int fd_;
   void (*on_stall_)() = nullptr;
   bool failed_ = false;

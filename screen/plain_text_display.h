@@ -12,14 +12,11 @@
 // The picture without colours: for standard output that is not a terminal (a file, a
 // pipe: 80 columns, UTF-8), and for a terminal that takes no escape sequences (its
 // width, its locale's character set). A grid that grows downward instead of scrolling,
-// starting at column 1 of row 1. On flush the rows drawn go out as text with no escape
-// sequences and no trailing spaces, joined by line ends; the last row is left open,
-// since standard output continues on it.
-//
-// The first rows lie in the display itself, which holds a screenful and more; past
-// them all rows move to a mapping of their own, where the kernel gives zeroed pages
-// only as rows are written (byte 0 shows as a blank). The run asks nothing of an
-// allocator.
+// starting at column 1 of row 1. Its rows go out as text with no escape sequences and
+// no trailing spaces, joined by line ends, as the drawing leaves them for a row below:
+// only the row being drawn is held, so that memory does not grow with the rows, and an
+// empty row costs a line feed. Nothing draws on a row above the one being drawn. On
+// flush the last row goes out left open, since standard output continues on it.
 class PlainTextDisplay final : public Display {
  public:
   static constexpr int kMaxColumns = kBandColumns;
@@ -31,7 +28,6 @@ class PlainTextDisplay final : public Display {
                             TerminalCharset charset = TerminalCharset::utf8);
   PlainTextDisplay(const PlainTextDisplay&) = delete;
   PlainTextDisplay& operator=(const PlainTextDisplay&) = delete;
-  ~PlainTextDisplay();
 
   ScreenSize size() const override { return {columns_, kRows}; }
   CellPosition cursor() const override { return cursor_; }
@@ -39,6 +35,7 @@ class PlainTextDisplay final : public Display {
   TextAttribute attribute_at(CellPosition position) const override;
   void put_glyphs(CellPosition position, std::string_view glyphs, TextAttribute attribute) override;
   void clear_row_from(CellPosition position, TextAttribute attribute) override;
+  // What was drawn and is not out yet is dropped.
   void clear_all(TextAttribute attribute) override;
   void scroll_up(TextAttribute fill) override;
   // A bell has no place in a text file.
@@ -46,19 +43,15 @@ class PlainTextDisplay final : public Display {
   void flush() override;
 
  private:
-  // The kMaxColumns cells of row number (from 1).
-  uint8_t* row(int number);
-  void clear_rows();
+  // The row being drawn, once the drawing is at row number: the rows before it go out.
+  uint8_t* row_at(int number);
+  void write_row();
 
   OutputBuffer& out_;
   int columns_;
   const std::array<GlyphForm, 256>& glyphs_;
   CellPosition cursor_;
-  static constexpr int kOwnRows = 50;
-  uint8_t own_cells_[kOwnRows * kMaxColumns] = {};
-  uint8_t* cells_ = own_cells_;  // kOwnRows rows, or kRows once mapped
-  bool mapped_ = false;
-  size_t rows_used_ = 0;
-  // Where rows go when no mapping can be made: drawn, never shown.
-  uint8_t spare_row_[kMaxColumns] = {};
+  int row_number_ = 1;  // of the row held
+  int used_ = 0;        // its cells from column 1 that may hold a glyph; the rest are blank
+  uint8_t row_[kMaxColumns];
 };

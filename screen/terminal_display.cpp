@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/code_page_437.h"
+#include "screen/glyph_encoding.h"
 #include "screen/terminal_restore.h"
 
 namespace {
@@ -177,11 +178,10 @@ void TerminalDisplay::put_glyphs(CellPosition position, std::string_view glyphs,
     put_stand_in_blocks(glyphs, attribute);
   } else {
     send_pen(attribute);
-    for (char g : glyphs) {
-      const std::string_view form = glyphs_[static_cast<uint8_t>(g)].view();
-      if (form.size() + kReset.size() > out_.room()) make_room(form.size());
-      out_.append(form);
-    }
+    // A row's glyphs at most: their forms go into the buffer whole, before the reset
+    // that ends a write.
+    make_room(3 * glyphs.size());
+    out_.commit(encode_glyphs(glyphs, glyphs_, out_.room_for(3 * glyphs.size())));
   }
   terminal_cursor_.column += static_cast<int>(glyphs.size()) - 1;
   note_glyph_written();

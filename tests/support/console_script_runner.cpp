@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
   OutputBuffer out(STDOUT_FILENO);
   ProgramOutput output(out);
-  DisplaySetup screen(out, output);
+  DisplaySetup screen(out, output, read_run_environment(environ));
   std::vector<std::string> words(argv + 1, argv + argc);
   std::string error;
   if (!play_console_script(screen.console, words, error)) {
