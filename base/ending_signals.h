@@ -10,12 +10,17 @@ inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIG
                                          SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS, SIGSTKFLT,
                                          SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV};
 
-// Every signal that ends the process by default and can be caught or blocked.
+// The signals that do not end the process by default, or cannot be caught: every
+// signal below 32 is one of these or one of kEndingSignals.
+inline constexpr int kOtherSignals[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH};
+static_assert(sizeof kEndingSignals / sizeof(int) + sizeof kOtherSignals / sizeof(int) == 31);
+
+// Every signal that ends the process by default and can be caught or blocked: all but
+// the others, the real-time ones included (9 calls rather than 55).
 inline sigset_t ending_signal_set() {
   sigset_t set;
-  sigemptyset(&set);
-  for (int s : kEndingSignals) sigaddset(&set, s);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+  sigfillset(&set);
+  for (int s : kOtherSignals) sigdelset(&set, s);
   return set;
 }
 

@@ -40,6 +40,21 @@ class Display {
   virtual void clear_all(TextAttribute attribute) = 0;
   // Every row moves up one; the top row is lost; the new bottom row is spaces in fill.
   virtual void scroll_up(TextAttribute fill) = 0;
+  // Rows from row on, count of them, each cleared to attribute from column 1 in turn; a
+  // row past the window's bottom is reached by a scroll first, and is the bottom row.
+  // The same as scroll_up where due and clear_row_from, row by row, which is what it
+  // does unless a display has a quicker way (a body of many empty lines).
+  virtual void clear_rows_down(int row, int count, TextAttribute attribute) {
+    const int rows = size().rows;
+    for (int i = 0; i < count; ++i) {
+      int r = row + i;
+      if (r > rows) {
+        scroll_up(attribute);
+        r = rows;
+      }
+      clear_row_from({1, r}, attribute);
+    }
+  }
   virtual void ring_bell() = 0;
   // The console has put the cursor in a column of its own choosing (a carriage return,
   // a wrap at the right edge, a move, a clear) rather than one carried over from the

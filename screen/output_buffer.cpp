@@ -20,6 +20,7 @@ void OutputBuffer::append_large(std::string_view piece) {
 void OutputBuffer::flush() {
   write_out(data_, length_);
   length_ = 0;
+  ++flushes_;
 }
 
 

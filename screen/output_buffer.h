@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -43,6 +44,9 @@ class OutputBuffer {
   // ending signals held, so that none falls between bytes that left the terminal's
   // colours changed and what on_stall arranges for them.
   void write_to_own_description(int fd, void (*on_stall)());
+  // The bytes appended since the buffer was last written out, and how many times it was.
+  std::string_view pending() const { return {data_, length_}; }
+  uint64_t flushes() const { return flushes_; }
   // The bytes that can be appended before the buffer is written out.
   size_t room() const { return kCapacity - length_; }
   // True once a write has failed (a closed descriptor, a full disk, a closed pipe);
@@ -63,5 +67,6 @@ class OutputBuffer {
   bool failed_ = false;
   int error_ = 0;
   size_t length_ = 0;
+  uint64_t flushes_ = 0;
   char data_[kCapacity];
 };

@@ -49,6 +49,14 @@ void PlainTextDisplay::clear_row_from(CellPosition position, TextAttribute) {
   used_ = std::min(used_, position.column - 1);
 }
 
+// The window never reaches its bottom: the rows are only passed to, the held one going
+// out with a line feed for each.
+void PlainTextDisplay::clear_rows_down(int row, int count, TextAttribute) {
+  if (count <= 0 || row + count - 1 < row_number_) return;
+  row_at(row + count - 1);
+  used_ = 0;
+}
+
 void PlainTextDisplay::clear_all(TextAttribute) {
   used_ = 0;
   row_number_ = 1;

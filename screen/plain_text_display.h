@@ -38,6 +38,7 @@ class PlainTextDisplay final : public Display {
   // What was drawn and is not out yet is dropped.
   void clear_all(TextAttribute attribute) override;
   void scroll_up(TextAttribute fill) override;
+  void clear_rows_down(int row, int count, TextAttribute attribute) override;
   // A bell has no place in a text file.
   void ring_bell() override {}
   void flush() override;

@@ -1,7 +1,11 @@
 #include "screen/quote_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#include "base/byte_lanes.h"
 
 #include "screen/quote_layout.h"
 #include "layout/column_step.h"
@@ -15,11 +19,7 @@ constexpr uint8_t kSpace = 32;
 
 // A new line starts at column 1 of the next row and paints that row in the band's
 // colours before anything is written on it.
-void QuoteScreen::new_line() {
-  console_.put_byte(kCarriageReturn);
-  console_.put_byte(kLineFeed);
-  console_.clear_to_line_end();
-}
+void QuoteScreen::new_line() { console_.start_rows(1); }
 
 // A row's worth of one glyph, written as one run.
 void QuoteScreen::repeat(uint8_t byte, int times) {
@@ -214,47 +214,76 @@ void QuoteScreen::set_byte(uint8_t byte) {
   }
 }
 
-// On the full band, glyphs are gathered into runs of up to a row, so that each run is
-// drawn at once; a narrow band sets its rows and draws each once it is done.
+// The index of the first line feed or tab in text from from on, or its size: 8 bytes at
+// a time, where bytes 8, 9 and 10 become 0, 1 and 2 and a backspace among them is
+// passed over.
+size_t find_line_feed_or_tab(std::string_view text, size_t from) {
+  const char* bytes = text.data();
+  while (from + 8 <= text.size()) {
+    uint64_t w;
+    std::memcpy(&w, bytes + from, 8);
+    const uint64_t marked = lanes_below(w ^ (kBackspace * kLaneOnes), 3);
+    if (marked == 0) {
+      from += 8;
+      continue;
+    }
+    from += static_cast<size_t>(std::countr_zero(marked)) / 8;
+    if (bytes[from] != static_cast<char>(kBackspace)) return from;
+    ++from;
+  }
+  while (from < text.size() && text[from] != static_cast<char>(kLineFeed) && text[from] != static_cast<char>(kTab))
+    ++from;
+  return from;
+}
+
+// On the full band a piece of the body goes to the console in runs between its line
+// feeds and tabs, a tab drawn as blanks at the cursor, whatever its column: no tab stops.
+void QuoteScreen::draw_full_piece(std::string_view piece) {
+  static constexpr char kTabBlanks[] = "        ";
+  static_assert(sizeof kTabBlanks - 1 == kTabBlanksOnTheBand);
+  for (size_t start = 0; start < piece.size();) {
+    const size_t at = find_line_feed_or_tab(piece, start);
+    if (at > start) console_.write_text(piece.substr(start, at - start));
+    if (at == piece.size()) break;
+    if (piece[at] == static_cast<char>(kLineFeed)) {
+      size_t feeds = 1;
+      while (at + feeds < piece.size() && piece[at + feeds] == static_cast<char>(kLineFeed)) ++feeds;
+      console_.start_rows(static_cast<int>(feeds));
+      start = at + feeds;
+      continue;
+    } else {
+      console_.write_text({kTabBlanks, sizeof kTabBlanks - 1});
+    }
+    start = at + 1;
+  }
+}
+
+// The body is read in pieces, descrambled as they come; a narrow band sets its rows a
+// byte at a time and draws each once it is done.
 bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
-  char run[kBandColumns];
-  size_t held = 0;
-  auto draw_run = [&] {
-    console_.write_text({run, held});
-    held = 0;
-  };
-  auto hold = [&](char glyph) {
-    if (held == sizeof run) draw_run();
-    run[held++] = glyph;
-  };
+  uint8_t piece[512];
   bool whole = true;
-  for (int i = 0; i < length; ++i) {
-    const int byte = source.next_body_byte();
-    if (byte < 0) {
+  for (size_t left = length > 0 ? static_cast<size_t>(length) : 0; left > 0;) {
+    const size_t wanted = std::min(left, sizeof piece);
+    const size_t got = source.read_body({piece, wanted});
+    if (narrow_) {
+      for (size_t i = 0; i < got; ++i) {
+        if (piece[i] == kLineFeed) {
+          end_set_line(true);
+        } else {
+          set_byte(piece[i]);
+        }
+      }
+    } else {
+      draw_full_piece({reinterpret_cast<const char*>(piece), got});
+    }
+    left -= got;
+    if (got < wanted) {
       whole = false;
       break;
     }
-    if (narrow_) {
-      if (byte == kLineFeed) {
-        end_set_line(true);
-      } else {
-        set_byte(static_cast<uint8_t>(byte));
-      }
-    } else if (byte == kTab) {
-      // Blanks at the cursor, whatever its column: no tab stops.
-      for (int s = 0; s < kTabBlanksOnTheBand; ++s) hold(' ');
-    } else if (byte == kLineFeed) {
-      draw_run();
-      new_line();
-    } else {
-      hold(static_cast<char>(byte));
-    }
   }
-  if (narrow_) {
-    end_set_line(false);
-  } else {
-    draw_run();
-  }
+  if (narrow_) end_set_line(false);
   return whole;
 }
 

@@ -64,6 +64,7 @@ class QuoteScreen {
   void new_line();
   void repeat(uint8_t byte, int times);
   bool draw_body(int16_t length, QuoteSource& source);
+  void draw_full_piece(std::string_view piece);
   void write_credit();
   // The narrow band's setting: a byte of the body or the credit; the row drawn, and the
   // line ended or not; the fold of a full row; the text held back and let go.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <tuple>
 
 #include "base/code_page_437.h"
 #include "screen/glyph_encoding.h"
@@ -101,7 +103,15 @@ void TerminalDisplay::emit(std::string_view piece) {
   out_.append(piece);
 }
 
-void TerminalDisplay::send_pen(TextAttribute attribute) { send_pen(pen_for(attribute)); }
+// The pen of the attribute last sent is kept: the band asks for the same few again and
+// again.
+void TerminalDisplay::send_pen(TextAttribute attribute) {
+  if (!(attribute == last_attribute_) || !last_attribute_pen_) {
+    last_attribute_ = attribute;
+    last_attribute_pen_ = pen_for(attribute);
+  }
+  send_pen(*last_attribute_pen_);
+}
 
 // Drawing in the colours found needs nothing sent while the shell's pen stands.
 void TerminalDisplay::send_pen(const Pen& wanted) {
@@ -249,6 +259,32 @@ void TerminalDisplay::scroll_up(TextAttribute fill) {
   if (fill == kDisplayOwnColours || window_.columns < terminal_.columns) send_pen(kDisplayOwnColours);
   emit("\033D");
   if (!(fill == kDisplayOwnColours)) unpainted_row_ = fill;
+}
+
+// Rows that all scroll in at the bottom: the first may send more (a pending wrap, a
+// pen), but once a row leaves the display as it found it, every further one sends the
+// same bytes, which are then sent again rather than worked out again.
+void TerminalDisplay::clear_rows_down(int row, int count, TextAttribute attribute) {
+  if (row <= window_.rows || count < 3) {
+    Display::clear_rows_down(row, count, attribute);
+    return;
+  }
+  const auto state = [this] {
+    return std::tuple(terminal_cursor_, wrap_pending_, pen_, pen_known_, unpainted_row_, column_known_);
+  };
+  Display::clear_rows_down(row, 1, attribute);
+  const auto before = state();
+  const uint64_t flushes = out_.flushes();
+  const size_t from = out_.pending().size();
+  Display::clear_rows_down(row, 1, attribute);
+  const std::string_view sent = out_.pending().substr(std::min(from, out_.pending().size()));
+  char bytes[256];
+  if (state() != before || out_.flushes() != flushes || sent.size() > sizeof bytes) {
+    Display::clear_rows_down(row, count - 2, attribute);
+    return;
+  }
+  std::memcpy(bytes, sent.data(), sent.size());
+  for (int i = 2; i < count; ++i) emit({bytes, sent.size()});
 }
 
 void TerminalDisplay::ring_bell() { emit("\a"); }

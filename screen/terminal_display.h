@@ -37,6 +37,7 @@ class TerminalDisplay final : public Display {
   void clear_row_from(CellPosition position, TextAttribute attribute) override;
   void clear_all(TextAttribute attribute) override;
   void scroll_up(TextAttribute fill) override;
+  void clear_rows_down(int row, int count, TextAttribute attribute) override;
   void ring_bell() override;
   void column_placed() override;
   bool column_known() const override { return column_known_; }
@@ -92,6 +93,8 @@ class TerminalDisplay final : public Display {
   // so it is painted with spaces, unless what is drawn next paints the whole row anyway.
   std::optional<TextAttribute> unpainted_row_;
   Pen pen_;
+  TextAttribute last_attribute_{};
+  std::optional<Pen> last_attribute_pen_;
   // Until the first colour the terminal's pen is whatever the shell left: drawing in
   // the colours found is drawing in it, and the first colour resets everything else
   // (reverse, underline, bold, italic), so that the band carries only its own.

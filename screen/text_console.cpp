@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+
+#include "base/byte_lanes.h"
 
 #include "base/string_slice.h"
 #include "layout/column_step.h"
@@ -9,6 +12,25 @@
 namespace {
 
 constexpr uint8_t kBlinkBit = 0x80;
+
+// The index of the first byte in text from from on that moves the cursor (BEL, BS, LF
+// and CR, all below 14), or its size: 8 bytes at a time, the lanes below 14 looked at
+// one by one.
+size_t find_cursor_move(std::string_view text, size_t from) {
+  const char* bytes = text.data();
+  while (from + 8 <= text.size()) {
+    uint64_t w;
+    std::memcpy(&w, bytes + from, 8);
+    if (lanes_below(w, 14) == 0) {
+      from += 8;
+      continue;
+    }
+    for (const size_t end = from + 8; from < end; ++from)
+      if (moves_the_cursor(static_cast<uint8_t>(bytes[from]))) return from;
+  }
+  while (from < text.size() && !moves_the_cursor(static_cast<uint8_t>(text[from]))) ++from;
+  return from;
+}
 
 }  // namespace
 
@@ -47,6 +69,14 @@ void TextConsole::clear_to_line_end() {
   const CellPosition c = begin();
   if (!at_phantom(c)) display_.clear_row_from(c, attribute_);
   end(c);
+}
+
+void TextConsole::start_rows(int count) {
+  if (count <= 0) return;
+  CellPosition c = begin();
+  display_.column_placed();
+  display_.clear_rows_down(c.row + 1, count, attribute_);
+  end({1, std::min(c.row + count, size_.rows)});
 }
 
 void TextConsole::set_text_colour(uint8_t c) { attribute_ = with_text_colour(attribute_, c); }
@@ -88,22 +118,18 @@ void TextConsole::write_text(std::string_view text) {
   }
   // Glyphs go to the display a run at a time: as many as the row holds before the edge.
   for (size_t at = 0; at < text.size();) {
-    const uint8_t byte = static_cast<uint8_t>(text[at]);
-    if (moves_the_cursor(byte)) {
-      apply_output_rules(byte, cursor);
-      ++at;
-      continue;
+    const size_t control = find_cursor_move(text, at);
+    while (at < control) {
+      const size_t run = std::min(control - at, static_cast<size_t>(size_.columns - cursor.column + 1));
+      display_.put_glyphs(cursor, slice(text, at, run), attribute_);
+      cursor.column += static_cast<int>(run);
+      wrap_at_right_edge(cursor);
+      scroll_at_bottom(cursor);
+      at += run;
     }
-    size_t end_of_run = at + 1;
-    const size_t room = static_cast<size_t>(size_.columns - cursor.column + 1);
-    while (end_of_run < text.size() && end_of_run - at < room &&
-           !moves_the_cursor(static_cast<uint8_t>(text[end_of_run])))
-      ++end_of_run;
-    display_.put_glyphs(cursor, slice(text, at, end_of_run - at), attribute_);
-    cursor.column += static_cast<int>(end_of_run - at);
-    wrap_at_right_edge(cursor);
-    scroll_at_bottom(cursor);
-    at = end_of_run;
+    if (at == text.size()) break;
+    apply_output_rules(static_cast<uint8_t>(text[at]), cursor);
+    ++at;
   }
   end(cursor);
 }

@@ -29,6 +29,8 @@ class TextConsole {
 
   void clear_screen();
   void clear_to_line_end();
+  // Count times a carriage return, a line feed and clear_to_line_end.
+  void start_rows(int count);
   void set_text_colour(uint8_t c);
   void set_background(uint8_t c);
   int current_row();
