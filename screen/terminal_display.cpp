@@ -95,6 +95,7 @@ void TerminalDisplay::make_room(size_t bytes) {
   out_.flush();
   if (!coloured) return;
   pen_ = Pen{};
+  pen_is_for_attribute_ = false;
   change_pen(pen);
 }
 
@@ -103,14 +104,13 @@ void TerminalDisplay::emit(std::string_view piece) {
   out_.append(piece);
 }
 
-// The pen of the attribute last sent is kept: the band asks for the same few again and
-// again.
+// The band asks for the same few attributes again and again: while the pen stands as
+// the last one left it, the same attribute needs nothing.
 void TerminalDisplay::send_pen(TextAttribute attribute) {
-  if (!(attribute == last_attribute_) || !last_attribute_pen_) {
-    last_attribute_ = attribute;
-    last_attribute_pen_ = pen_for(attribute);
-  }
-  send_pen(*last_attribute_pen_);
+  if (pen_is_for_attribute_ && attribute == pen_attribute_) return;
+  send_pen(pen_for(attribute));
+  pen_attribute_ = attribute;
+  pen_is_for_attribute_ = true;
 }
 
 // Drawing in the colours found needs nothing sent while the shell's pen stands.
@@ -137,6 +137,7 @@ void TerminalDisplay::change_pen(const Pen& wanted) {
   s.add('m');
   out_.append(s.view());
   pen_ = wanted;
+  pen_is_for_attribute_ = false;
   pen_known_ = true;
   if (!(pen_ == Pen{})) note_terminal_colours_changed(out_.fd());
 }
@@ -304,5 +305,6 @@ void TerminalDisplay::flush() {
   if (pen_known_ && !(pen_ == Pen{})) {
     emit(kReset);
     pen_ = Pen{};
+    pen_is_for_attribute_ = false;
   }
 }

@@ -93,8 +93,9 @@ class TerminalDisplay final : public Display {
   // so it is painted with spaces, unless what is drawn next paints the whole row anyway.
   std::optional<TextAttribute> unpainted_row_;
   Pen pen_;
-  TextAttribute last_attribute_{};
-  std::optional<Pen> last_attribute_pen_;
+  // The attribute pen_ was last set for, while nothing else has set it since.
+  TextAttribute pen_attribute_{};
+  bool pen_is_for_attribute_ = false;
   // Until the first colour the terminal's pen is whatever the shell left: drawing in
   // the colours found is drawing in it, and the first colour resets everything else
   // (reverse, underline, bold, italic), so that the band carries only its own.
