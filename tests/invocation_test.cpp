@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/run_environment.h"
 #include "driver/usage.h"
 #include "tests/support/process.h"
 #include "tests/support/golden.h"
@@ -89,6 +90,26 @@ TEST(Usage, FixedLines) {
   const std::string notice = usage.substr(at + fixed.size());
   EXPECT_NE(notice.find("MIT"), std::string::npos);
   EXPECT_NE(notice.find("issue tracker"), std::string::npos);
+}
+
+// The run's variables in one pass: the first of a name wins, as getenv finds it, an
+// empty value is still a value, and a longer name that starts alike is another one.
+TEST(RunEnvironment, FoundInOnePass) {
+  std::vector<std::string> entries = {"PATH=/bin",   "TERMINAL=kitty", "TERM=xterm", "TERM=dumb",     "LANGUAGE=fr",
+                                      "LANG=C.UTF-8", "LC_CTYPE=",      "TZ=UTC0",    "COLORTERM=24bit", "NO_COLORS=1",
+                                      "LC_ALL"};
+  std::vector<char*> environment;
+  for (std::string& e : entries) environment.push_back(e.data());
+  environment.push_back(nullptr);
+  const RunEnvironment found = read_run_environment(environment.data());
+  EXPECT_STREQ(found.term, "xterm");
+  EXPECT_STREQ(found.lang, "C.UTF-8");
+  EXPECT_STREQ(found.lc_ctype, "");
+  EXPECT_STREQ(found.tz, "UTC0");
+  EXPECT_STREQ(found.colorterm, "24bit");
+  EXPECT_EQ(found.no_color, nullptr);
+  EXPECT_EQ(found.lc_all, nullptr);  // an entry without "=" sets nothing
+  EXPECT_EQ(read_run_environment(nullptr).term, nullptr);
 }
 
 }  // namespace

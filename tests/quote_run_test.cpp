@@ -69,6 +69,7 @@ std::vector<Body> bodies() {
       {"length_negative", "1 -5    ", "never read", 0},
       body("every_byte", every_byte, 1),
       body("number_16384", "Well begun is half done.\n\t-- Aristotle", 0, 16384),
+      body("many_empty_lines", "a" + std::string(40, '\n') + "b"),
   };
 }
 
@@ -235,6 +236,30 @@ TEST(QuotePicture, PlainTextWhenStandardOutputIsNoTerminal) {
   const std::string rule = repeat("\u2584", 80);
   EXPECT_EQ(r.out, "\n quote # 1\n" + rule + "\n\n caf\u00e9\n        end\n" + rule + "\n" + std::string(44, ' ') +
                        "VELTIS QUOTES, 2.1 by Orbanwick\n");
+}
+
+// The longest body of empty lines there can be: every one is a line end, after the
+// first row and before the lower rule, both to a pipe and on a terminal.
+TEST(QuotePicture, BodyOfEmptyLines) {
+  TempDir dir;
+  const std::string body = "x" + std::string(32766, '\n');
+  write_single_record_library(dir, body);
+  const ProcessResult r = run_process({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")});
+  EXPECT_EQ(r.status, 0);
+  const std::string rule = repeat("\u2584", 80);
+  EXPECT_EQ(r.out, "\n" + rule + "\n\n x" + std::string(32766, '\n') + "\n" + rule + "\n" + std::string(44, ' ') +
+                       "VELTIS QUOTES, 2.1 by Orbanwick\n");
+  EmulatedTerminal terminal(80, 25);
+  const TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")});
+  ASSERT_EQ(run.status, 0);
+  // The screen's rows: the empty band rows, the lower rule, the credit, the cursor's.
+  for (int row = 1; row <= 22; ++row) {
+    EXPECT_EQ(terminal.row_text(row), "") << row;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(terminal.background(c, row), kBlue) << c << "," << row;
+  }
+  EXPECT_EQ(terminal.row_text(23), rule);
+  EXPECT_EQ(terminal.row_text(24), std::string(44, ' ') + "VELTIS QUOTES, 2.1 by Orbanwick");
+  EXPECT_EQ(terminal.cursor_row(), 25);
 }
 
 // Where the terminal takes no escape sequences, or the user asked for no colour, the
