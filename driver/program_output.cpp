@@ -16,9 +16,12 @@ void ProgramOutput::fail(std::string_view message, ExitStatus status) {
   exit_process(status);
 }
 
-void ProgramOutput::fail_with_reason(std::string_view what, std::string_view reason, ExitStatus status) {
-  if (display_ != nullptr) display_->flush();
-  out_.flush();
+namespace {
+
+// One line on standard error, after the program's name. Apart, with its buffer, so that
+// the frames of a run that says nothing there stay small: a 16 KiB frame costs the
+// stack pages of everything called below it.
+[[gnu::noinline]] void say_on_standard_error(std::string_view what, std::string_view reason) {
   OutputBuffer errors(STDERR_FILENO);
   errors.append("veltis21: ");
   errors.append(what);
@@ -26,6 +29,14 @@ void ProgramOutput::fail_with_reason(std::string_view what, std::string_view rea
   errors.append(reason);
   errors.append('\n');
   errors.flush();
+}
+
+}  // namespace
+
+void ProgramOutput::fail_with_reason(std::string_view what, std::string_view reason, ExitStatus status) {
+  if (display_ != nullptr) display_->flush();
+  out_.flush();
+  say_on_standard_error(what, reason);
   exit_process(status);
 }
 
@@ -34,12 +45,6 @@ void ProgramOutput::fail_with_reason(std::string_view what, std::string_view rea
 void ProgramOutput::exit_process(ExitStatus status) {
   if (display_ != nullptr) display_->flush();
   out_.flush();
-  if (out_.failed() && out_.error() != EPIPE) {
-    OutputBuffer errors(STDERR_FILENO);
-    errors.append("veltis21: standard output: ");
-    errors.append(std::strerror(out_.error()));
-    errors.append('\n');
-    errors.flush();
-  }
+  if (out_.failed() && out_.error() != EPIPE) say_on_standard_error("standard output", std::strerror(out_.error()));
   std::exit(out_.failed() && status == ExitStatus::shown ? kOutputFailedStatus : static_cast<int>(status));
 }

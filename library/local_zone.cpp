@@ -343,27 +343,29 @@ ssize_t read_zone_file(const char* path, unsigned char* room, size_t size) {
   return n >= 0 && static_cast<size_t>(n) < size ? n : -1;
 }
 
+// A zone named relative to the zone folder ($TZDIR, or /usr/share/zoneinfo), read there.
+// Apart, so that the run without TZ keeps its stack to a page.
+[[gnu::noinline]] ssize_t read_named_zone_file(const char* name, unsigned char* room, size_t size) {
+  char path[4096];
+  const char* tzdir = std::getenv("TZDIR");
+  const char* folder = tzdir != nullptr && *tzdir != '\0' ? tzdir : "/usr/share/zoneinfo";
+  const size_t folder_length = std::strlen(folder), name_length = std::strlen(name);
+  if (folder_length + 1 + name_length >= sizeof path) return -1;
+  std::memcpy(path, folder, folder_length);
+  path[folder_length] = '/';
+  std::memcpy(path + folder_length + 1, name, name_length + 1);
+  return read_zone_file(path, room, size);
+}
+
 }  // namespace
 
 int32_t local_offset(int64_t now, const char* tz) {
   const char* name = tz == nullptr ? "/etc/localtime" : tz;
   if (*name == ':') ++name;
   if (*name == '\0') return 0;
-  char path[4096];
-  if (*name == '/') {
-    if (std::strlen(name) >= sizeof path) return 0;
-    std::strcpy(path, name);
-  } else {
-    const char* tzdir = std::getenv("TZDIR");
-    const char* folder = tzdir != nullptr && *tzdir != '\0' ? tzdir : "/usr/share/zoneinfo";
-    const size_t folder_length = std::strlen(folder), name_length = std::strlen(name);
-    if (folder_length + 1 + name_length >= sizeof path) return 0;
-    std::memcpy(path, folder, folder_length);
-    path[folder_length] = '/';
-    std::memcpy(path + folder_length + 1, name, name_length + 1);
-  }
   static unsigned char room[kLargestZoneFile];
-  const ssize_t size = read_zone_file(path, room, sizeof room);
+  const ssize_t size =
+      *name == '/' ? read_zone_file(name, room, sizeof room) : read_named_zone_file(name, room, sizeof room);
   int32_t offset = 0;
   if (size >= 0 && offset_in_zone_file(room, static_cast<size_t>(size), now, offset)) return offset;
   if (tz == nullptr) return 0;
