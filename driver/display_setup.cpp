@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "layout/band.h"
@@ -73,16 +75,39 @@ TerminalColours colours_for(const char* colorterm, TerminalCharset charset) {
   return rgb && charset == TerminalCharset::utf8 ? TerminalColours::rgb : TerminalColours::palette;
 }
 
-// A description of the terminal on fd of the program's own, which does not block, so
-// that the shell's is never changed; -1 where /proc cannot give one.
-int open_own_description(int fd) {
-  char path[32] = "/proc/self/fd/";
-  char* end = path + 14;
+// Appends n in decimal at end; returns the new end.
+char* append_decimal(char* end, unsigned n) {
   char digits[12];
   int count = 0;
-  for (unsigned n = static_cast<unsigned>(fd); count == 0 || n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+  do digits[count++] = static_cast<char>('0' + n % 10);
+  while ((n /= 10) > 0);
   while (count > 0) *end++ = digits[--count];
   *end = '\0';
+  return end;
+}
+
+// A pseudo-terminal's slave (majors 136 to 143) is /dev/pts/N, which opens at half the
+// cost of /proc/self/fd/N; it is taken only where it is the very device of fd, on the
+// same devpts (a container's may number another terminal alike).
+int open_own_pseudo_terminal(int fd) {
+  struct stat out {};
+  if (fstat(fd, &out) != 0 || !S_ISCHR(out.st_mode) || major(out.st_rdev) < 136 || major(out.st_rdev) > 143) return -1;
+  char path[32] = "/dev/pts/";
+  append_decimal(path + 9, (major(out.st_rdev) - 136) * 256 + minor(out.st_rdev));
+  const int own = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  if (own < 0) return -1;
+  struct stat opened {};
+  if (fstat(own, &opened) == 0 && opened.st_rdev == out.st_rdev && opened.st_dev == out.st_dev) return own;
+  close(own);
+  return -1;
+}
+
+// A description of the terminal on fd of the program's own, which does not block, so
+// that the shell's is never changed; -1 where neither /dev/pts nor /proc can give one.
+int open_own_description(int fd) {
+  if (const int own = open_own_pseudo_terminal(fd); own >= 0) return own;
+  char path[32] = "/proc/self/fd/";
+  append_decimal(path + 14, static_cast<unsigned>(fd));
   return open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK);
 }
 
