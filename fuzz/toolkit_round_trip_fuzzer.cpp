@@ -33,11 +33,12 @@ std::string output_of(Command command) {
 }
 
 void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_file,
-                         const std::vector<StoredQuotation>& stored, const Report& quiet) {
+                         const BuildResult& built, const Report& quiet) {
+  const std::vector<StoredQuotation>& stored = built.stored;
   for (size_t k = 0; k < stored.size() && k < 4; ++k) {
     const int n = static_cast<int>(k) + 1;
     std::string text;
-    append_text_form(text, stored[k].body());
+    append_text_form(text, stored_body(built, stored[k]));
     const std::string shown = output_of([&](std::FILE* out) {
       if (show_entry(quote_file.path(), index_file.path(), n, std::to_string(n), out, quiet) != Verdict::success)
         std::abort();
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const BuildResult built = convert_quotations(text, options);
   if (!built.problems.empty() || built.stored.empty()) return 0;
-  const LibraryImage image(built.stored);
+  const LibraryImage image(built.stored, built.bodies);
   const std::string quote_bytes = image.quote_file();
   quote_file.hold(quote_bytes);
   index_file.hold(image.index_file());
@@ -85,12 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in_pieces.add_piece(0, text.substr(at, step));
   in_pieces.end_text();
   const BuildResult pieced = in_pieces.finish();
-  const LibraryImage pieced_image(pieced.stored);
+  const LibraryImage pieced_image(pieced.stored, pieced.bodies);
   if (pieced_image.quote_file() != quote_bytes || pieced_image.index_file() != image.index_file()) std::abort();
 
   if (check_library(quote_file.path(), index_file.path(), null_out, quiet) != Verdict::success) std::abort();
 
-  check_show_and_find(quote_file, index_file, built.stored, quiet);
+  check_show_and_find(quote_file, index_file, built, quiet);
 
   char* dumped = nullptr;
   size_t dumped_size = 0;
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BuildResult rebuilt = convert_quotations(std::string_view(dumped, dumped_size), BuildOptions{});
   std::free(dumped);
   if (!rebuilt.problems.empty() || !rebuilt.skipped.empty()) std::abort();
-  const LibraryImage again(rebuilt.stored);
+  const LibraryImage again(rebuilt.stored, rebuilt.bodies);
   if (again.quote_file() != quote_bytes || again.index_file() != image.index_file()) std::abort();
   return 0;
 }

@@ -295,6 +295,22 @@ TEST_F(Toolkit, FitHeadersMovesOnlyWhatMust) {
   EXPECT_EQ(check().status, 0);
 }
 
+// Bodies well past what a build holds in memory (they wait in a file of their own) come
+// back whole and in order, numbered as the text has them or fitted.
+TEST_F(Toolkit, BodiesPastTheBuildsMemory) {
+  std::string text;
+  for (int i = 1; i <= 3000; ++i)
+    text += "Quotation " + std::to_string(i) + ", of some length to fill the spool.\n\t\t-- Author " +
+            std::to_string(i % 97) + "\n%\n";
+  ASSERT_GT(text.size(), size_t{3} << 16);
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"--fit-headers"}}) {
+    ProcessResult built = build(text, options);
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(toolkit({"dump", quo(), idx()}).out, text);
+    EXPECT_EQ(check().status, 0);
+  }
+}
+
 TEST_F(Toolkit, SeveralInputsAndStandardInput) {
   const std::string a = dir_.write("a.txt", "from a\n%\n"), b = dir_.write("b.txt", "from b\n\xFF\n");
   ProcessOptions options;

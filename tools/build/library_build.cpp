@@ -271,11 +271,17 @@ void QuotationConverter::add_line(int input, int number, std::string_view line, 
   const bool first_row = draft_.rows == 0;
   if (!first_row) draft_.body += '\n';
   ++draft_.rows;
+  const int lead = first_row ? kFirstRowIndent : 0;
+  // Most lines: plain as the scan found them, stored as they are, and within the band.
+  if (plain_columns >= 0 && plain_columns <= kBandColumns - lead &&
+      (plain_columns == static_cast<int64_t>(line.size()) || !options_.expand_tabs)) {
+    draft_.body += line;
+    return;
+  }
   BuildProblem where;
   where.input = input;
   where.line = number;
   const size_t row_start = draft_.body.size();
-  const int lead = first_row ? kFirstRowIndent : 0;
   if (stored_row_fits(line, lead, plain_columns, where)) return;
   // Too wide: folded where asked, else refused by the text column of the first
   // character past the edge.
@@ -388,7 +394,8 @@ void QuotationConverter::end_quotation() {
     }
   }
   accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size())});
-  result_.bodies.add(draft_.body);
+  // A build that a problem already refuses stores nothing.
+  if (options_.skip || result_.problems.empty()) result_.bodies.add(draft_.body);
 }
 
 // The text arrives in pieces cut anywhere; each line is taken whole.
@@ -470,14 +477,15 @@ BuildResult QuotationConverter::finish() {
     (options_.skip ? result_.skipped : result_.problems).add(past_limit, past);
   }
   if (!result_.problems.empty()) return std::move(result_);
-  // The lengths, in candidates, are all that is left to know of the quotations.
+  // The lengths, in candidates, are all that is left to know of the quotations: their
+  // bodies lie in the spool one after another.
   std::vector<Accepted>().swap(accepted_);
   result_.stored.resize(static_cast<size_t>(numbering.stored));
-  BodyStore::Reader bodies(result_.bodies);
+  int64_t offset = 0;
   for (size_t i = 0; i < candidates.size(); ++i) {
-    const std::string_view body = bodies.next(static_cast<size_t>(candidates[i].length));
-    if (numbering.number[i] <= 0) continue;
-    result_.stored[static_cast<size_t>(numbering.number[i] - 1)] = {body.data(), numbering.number[i], candidates[i].length};
+    if (numbering.number[i] > 0)
+      result_.stored[static_cast<size_t>(numbering.number[i] - 1)] = {offset, numbering.number[i], candidates[i].length};
+    offset += candidates[i].length;
   }
   return std::move(result_);
 }
@@ -503,4 +511,10 @@ BuildResult convert_quotations(const std::vector<std::string_view>& texts, const
     converter.end_text();
   }
   return converter.finish();
+}
+
+std::string stored_body(const BuildResult& result, const StoredQuotation& quotation) {
+  std::string body(static_cast<size_t>(quotation.length), '\0');
+  if (!result.bodies.read(quotation.offset, body)) body.clear();
+  return body;
 }

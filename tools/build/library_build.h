@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "tools/build/body_store.h"
+#include "tools/build/body_spool.h"
 #include "format/text_form.h"
 
 class Transliteration;
@@ -118,17 +118,18 @@ class ProblemList {
   std::array<size_t, kProblemKinds> by_kind_{};
 };
 
-// 16 bytes, so that the list of 16,384 of them stays small beside the bodies.
+// 16 bytes, so that the list of 16,384 of them stays small. Its body (code page 437
+// bytes, lines joined by line feeds) lies in the result's spool at offset.
 struct StoredQuotation {
-  const char* body_bytes = nullptr;
+  int64_t offset = 0;
   int32_t number = 0;
   int32_t length = 0;
-  // Code page 437 bytes, lines joined by line feeds.
-  std::string_view body() const { return {body_bytes, static_cast<size_t>(length)}; }
 };
 
 struct BuildResult {
-  BodyStore bodies;  // the bodies of every quotation that passed, in text order
+  // The bodies of every quotation that passed, in text order; none once the build is
+  // refused, so that a refused text holds no memory and no room.
+  BodySpool bodies;
   std::vector<StoredQuotation> stored;  // in number order, their bodies in bodies
   // With skip off, any problem refuses the whole build: every one found is here.
   ProblemList problems;
@@ -215,6 +216,9 @@ class QuotationConverter {
   };
   std::vector<Accepted> accepted_;
 };
+
+// A stored quotation's body, read back from the result's spool; empty where it cannot be.
+std::string stored_body(const BuildResult& result, const StoredQuotation& quotation);
 
 // The same for texts that are whole in memory.
 BuildResult convert_quotations(const std::vector<std::string_view>& texts, const BuildOptions& options);

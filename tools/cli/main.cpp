@@ -224,12 +224,14 @@ BuildOptions build_options(const CommandLine& line) {
 // Whether the text that dump writes of these quotations would be refused as no text: a
 // library is judged as it is stored, so that every library that build writes dumps to a
 // text that builds it again.
-bool dump_looks_binary(const std::vector<StoredQuotation>& stored) {
+bool dump_looks_binary(const BuildResult& result) {
   constexpr size_t kJudged = 65536;
   std::string text;
-  for (const StoredQuotation& q : stored) {
+  SpoolWindow window(result.bodies);
+  for (const StoredQuotation& q : result.stored) {
     if (text.size() > kJudged) break;
-    append_text_form(text, q.body());
+    const char* body = window.body(q.offset, q.length);
+    if (body != nullptr) append_text_form(text, {body, static_cast<size_t>(q.length)});
     text += "\n%\n";
   }
   return looks_binary(text);
@@ -308,7 +310,12 @@ Verdict run_build(const CommandLine& line) {
     say(stderr, "%s: no quotation to store; nothing written", all.c_str());
     return Verdict::refused;
   }
-  if (dump_looks_binary(result.stored)) {
+  if (!result.bodies.usable()) {
+    say(stderr, "%s: the quotations cannot be kept while they are built: %s; nothing written", all.c_str(),
+        std::strerror(result.bodies.error()));
+    return Verdict::failed;
+  }
+  if (dump_looks_binary(result)) {
     say(stderr,
         "%s: the quotations stored would hold so many NUL bytes (U+0000) that their dump would not read back as a "
         "text; nothing written",
@@ -317,7 +324,7 @@ Verdict run_build(const CommandLine& line) {
   }
   std::string error;
   notes.clear();
-  const bool written = write_library(LibraryImage(result.stored), quote_path, index_path, error, notes,
+  const bool written = write_library(LibraryImage(result.stored, result.bodies), quote_path, index_path, error, notes,
                                      standard_error_report());
   say_lines(stderr, notes);
   if (!written) {

@@ -207,21 +207,26 @@ std::string without_line_end(std::string text) {
 
 }  // namespace
 
-LibraryImage::LibraryImage(const std::vector<StoredQuotation>& quotations) : quotations_(quotations) {
+LibraryImage::LibraryImage(const std::vector<StoredQuotation>& quotations, const BodySpool& bodies)
+    : quotations_(quotations), bodies_(bodies) {
+  in_spool_order_.resize(quotations.size());
+  for (size_t i = 0; i < quotations.size(); ++i) in_spool_order_[i] = static_cast<uint32_t>(i);
+  std::sort(in_spool_order_.begin(), in_spool_order_.end(),
+            [&](uint32_t a, uint32_t b) { return quotations[a].offset < quotations[b].offset; });
   index_file_.resize(quotations.size() * kIndexEntryBytes);
-  char* entry = index_file_.data();
   uint32_t offset = 0;
-  for (const StoredQuotation& q : quotations) {
-    encode_index_entry(offset, entry);
-    entry += kIndexEntryBytes;
-    offset += static_cast<uint32_t>(kHeaderBytes + q.body().size());
+  for (const uint32_t i : in_spool_order_) {
+    encode_index_entry(offset, index_file_.data() + static_cast<size_t>(quotations[i].number - 1) * kIndexEntryBytes);
+    offset += static_cast<uint32_t>(kHeaderBytes + quotations[i].length);
   }
 }
 
-// Each piece is laid out plain, then scrambled, in a buffer of 64 KiB.
+// Each piece is laid out plain, then scrambled, in a buffer of 64 KiB; the bodies are
+// read from the spool through its window, in the spool's order.
 template <typename Take>
 bool LibraryImage::lay_out_quote_file(Take take) const {
   std::vector<char> buffer(65536);
+  SpoolWindow window(bodies_);
   size_t used = 0;
   auto flush = [&] {
     for (size_t i = 0; i < used; ++i) buffer[i] = static_cast<char>(scramble(static_cast<uint8_t>(buffer[i])));
@@ -238,12 +243,18 @@ bool LibraryImage::lay_out_quote_file(Take take) const {
     }
     return true;
   };
-  for (const StoredQuotation& q : quotations_) {
+  for (const uint32_t i : in_spool_order_) {
+    const StoredQuotation& q = quotations_[i];
     char header[kHeaderBytes];
-    if (!write_header_text(q.number, static_cast<int>(q.body().size()), reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
+    if (!write_header_text(q.number, q.length, reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
       std::memset(header, 0, kHeaderTextBytes);
     header[kHeaderTextBytes] = '\n';
-    if (!put(header, sizeof header) || !put(q.body().data(), q.body().size())) return false;
+    const char* body = window.body(q.offset, q.length);
+    if (body == nullptr) {
+      errno = EIO;
+      return false;
+    }
+    if (!put(header, sizeof header) || !put(body, static_cast<size_t>(q.length))) return false;
   }
   return used == 0 || flush();
 }

@@ -7,14 +7,15 @@
 #include "tools/files/replacement_journal.h"
 #include "tools/report/report.h"
 
-// Both files of a library: records laid end to end in number order, each a scrambled
-// header ("number length" padded to 8 bytes, then a line feed) and body; the index holds
-// their offsets in the same order. The index is made in memory; the quote file is
-// written from the bodies in pieces, so that it is never whole in memory.
+// Both files of a library: records laid end to end in the order of the texts, each a
+// scrambled header ("number length" padded to 8 bytes, then a line feed) and body; the
+// index holds their offsets in number order, which is the texts' order unless
+// --fit-headers moved some. The index is made in memory; the quote file is written from
+// the spool in pieces, read in one pass, so that it is never whole in memory.
 class LibraryImage {
  public:
-  // The quotations, and the bodies they point into, must outlive the image.
-  explicit LibraryImage(const std::vector<StoredQuotation>& quotations);
+  // The quotations (in number order) and the spool must outlive the image.
+  LibraryImage(const std::vector<StoredQuotation>& quotations, const BodySpool& bodies);
 
   const std::string& index_file() const { return index_file_; }
   // Writes the quote file to fd: false, with errno set, when a write fails.
@@ -28,6 +29,8 @@ class LibraryImage {
   bool lay_out_quote_file(Take take) const;
 
   const std::vector<StoredQuotation>& quotations_;
+  const BodySpool& bodies_;
+  std::vector<uint32_t> in_spool_order_;  // indexes into quotations_
   std::string index_file_;
 };
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "base/owned_fd.h"
+
+// Quotation bodies laid end to end in a file of their own that has no name (a memfd, or
+// an unnamed file in the temporary folder), made when the first 64 KiB are full and
+// written 64 KiB at a time: a build holds that buffer, not the bodies, whatever the size
+// of its texts, and the bodies wait in the page cache until the quote file is written
+// from them.
+class BodySpool {
+ public:
+  static constexpr size_t kBufferBytes = size_t{1} << 16;
+
+  BodySpool();
+
+  // False once the file was needed and could not be made or written: why is then in
+  // error().
+  bool usable() const { return error_ == 0; }
+  int error() const { return error_; }
+
+  // Appends a body; its offset is what size() said before.
+  void add(std::string_view body);
+  int64_t size() const { return written_ + static_cast<int64_t>(buffered_); }
+
+  // The bytes from offset on into out: what the buffer has not yet written is read from
+  // it. False when the file cannot be read.
+  bool read(int64_t offset, std::span<char> out) const;
+
+ private:
+  friend class SpoolWindow;
+  void write_buffer();
+
+  OwnedFd fd_;
+  std::unique_ptr<char[]> buffer_;
+  size_t buffered_ = 0;
+  int64_t written_ = 0;  // the bytes in the file
+  int error_ = 0;
+};
+
+// Bodies read back from a spool through a window of 64 KiB, which a body read in the
+// spool's order moves on by one read for many bodies; those still in its memory are
+// read from there.
+class SpoolWindow {
+ public:
+  static constexpr size_t kWindowBytes = size_t{1} << 16;
+
+  explicit SpoolWindow(const BodySpool& spool) : spool_(spool), bytes_(new char[kWindowBytes]) {}
+
+  // The length bytes at offset (at most 32,767 of them), valid until the next call; null
+  // where the spool cannot be read.
+  const char* body(int64_t offset, int32_t length);
+
+ private:
+  const BodySpool& spool_;
+  std::unique_ptr<char[]> bytes_;
+  int64_t from_ = 0, to_ = 0;
+};
