@@ -3,7 +3,7 @@
 # with the options recommended for fortune collections; then check, and a dump built
 # back and compared byte for byte. Prints how many quotations were stored and why any
 # were left out, and the build's CPU time against strfile on the same texts joined
-# (paired, as bench/toolkit.sh measures). Exits 1 when the goal, at most 1.5 times, is
+# (paired, as bench/toolkit.sh measures). Exits 1 when the goal, at most 1.0 times, is
 # missed.
 #   bench/fortune_collection.sh
 set -euo pipefail
@@ -56,8 +56,8 @@ split = sys.argv.index('--')
 options, texts = sys.argv[3:split], sys.argv[split + 1:]
 a, b, ratio = paired([lib, 'build', *options, *texts, f'{work}/t.quo', f'{work}/t.idx'],
                      ['strfile', '-s', f'{work}/joined.txt', f'{work}/joined.dat'], 5, 3)
-met = ratio <= 1.5
+met = ratio <= 1.0
 print(f'build of every text, CPU time: {a * 1e3:.1f} ms; strfile on them joined: {b * 1e3:.1f} ms; '
-      f'paired ratio {ratio:.2f} (goal: at most 1.5) {"met" if met else "NOT MET"}')
+      f'paired ratio {ratio:.2f} (goal: at most 1.0) {"met" if met else "NOT MET"}')
 sys.exit(0 if met else 1)
 PY

@@ -3,8 +3,8 @@
 # same text, in CPU time (user and system, from wait4): the build syncs its files and
 # strfile does not, and that wait is durability, not work. Commands are paired, each
 # round A B B A, and the median of the rounds' ratios is reported. Also the system
-# calls of check, dump and find, the build's peak memory, and find against grep -ci on
-# the dumped text. Writes the table to build-release/bench/toolkit.md; exits 1 when a
+# calls of check, dump and find, the build's own peak memory (VmHWM at its exit, by
+# bench/peak_memory.c), and find against grep -ci on the dumped text. Writes the table to build-release/bench/toolkit.md; exits 1 when a
 # goal is missed.
 #   bench/toolkit.sh [ROUNDS] [RUNS]
 set -euo pipefail
@@ -27,7 +27,8 @@ for command in check dump find; do
   [ "$command" = find ] && words+=('author 42')
   strace -f -c -o "$work/strace-$command" "$lib" "${words[@]}" > /dev/null
 done
-/usr/bin/time -f '%M' -o "$work/build-kb" "$lib" build "$work/quotes.txt" "$work/m.quo" "$work/m.idx"
+gcc -O2 -Wall -o "$work/peak_memory" bench/peak_memory.c
+"$work/peak_memory" "$lib" build "$work/quotes.txt" "$work/m.quo" "$work/m.idx" | cut -d' ' -f1 > "$work/build-kb"
 
 python3 - "$work" "$lib" "$rounds" "$runs" "$results" <<'PY'
 import os, sys
@@ -64,9 +65,7 @@ checks.append(('find CPU time vs grep -ci on the dumped text (at most 2)', f'{fi
 for name in ('check', 'dump', 'find'):
     n = calls(name)
     checks.append((f'{name}: system calls (at most 200)', str(n), n <= 200))
-limit_kb = 2 * text_bytes / 1024 + 1536
-checks.append((f'build: peak memory (at most 2 x the input + 1.5 MiB = {limit_kb:,.0f} KiB)', f'{build_kb:,} KiB',
-               build_kb <= limit_kb))
+checks.append(('build: peak memory, its own VmHWM (at most 4 MiB)', f'{build_kb:,} kB', build_kb <= 4096))
 out = [f'16,384 quotations, {text_bytes:,} bytes of text; CPU time, the median of {rounds} rounds A B B A of '
        f'{runs} runs each:', '', '| command | CPU time | strfile | paired ratio |', '|---|---:|---:|---:|']
 out += rows
