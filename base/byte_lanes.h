@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Tests on the 8 bytes of a 64-bit word at once, each byte a lane of its own: the high
 // bit of a lane marks the bytes found.
 inline constexpr uint64_t kLaneOnes = 0x0101010101010101, kLaneLows = 0x7F7F7F7F7F7F7F7F,
@@ -23,3 +27,13 @@ constexpr uint64_t lanes_not_printable(uint64_t w) {
 static_assert(lanes_not_printable(0x2020202020207E41) == 0);
 static_assert(lanes_not_printable(0x2020202020207F41) == 0x0000000000008000);
 static_assert(lanes_below(0x2020202020201F41, 0x20) != 0 && lanes_below(0xFF20202020202041, 0x20) == 0);
+
+#if defined(__SSE2__)
+// The same for 16 bytes at once, where the machine has SSE2 (every x86-64): bit k is set
+// when byte k is not printable ASCII. Bytes from 0x80 are negative as signed ones.
+inline unsigned not_printable_in_16(const char* bytes) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i other = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+  return static_cast<unsigned>(_mm_movemask_epi8(other));
+}
+#endif

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const BuildResult built = convert_quotations(text, options);
   if (!built.problems.empty() || built.stored.empty()) return 0;
-  const LibraryImage image(built.stored, built.bodies);
+  const LibraryImage image(built);
   const std::string quote_bytes = image.quote_file();
   quote_file.hold(quote_bytes);
   index_file.hold(image.index_file());
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in_pieces.add_piece(0, text.substr(at, step));
   in_pieces.end_text();
   const BuildResult pieced = in_pieces.finish();
-  const LibraryImage pieced_image(pieced.stored, pieced.bodies);
+  const LibraryImage pieced_image(pieced);
   if (pieced_image.quote_file() != quote_bytes || pieced_image.index_file() != image.index_file()) std::abort();
 
   if (check_library(quote_file.path(), index_file.path(), null_out, quiet) != Verdict::success) std::abort();
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BuildResult rebuilt = convert_quotations(std::string_view(dumped, dumped_size), BuildOptions{});
   std::free(dumped);
   if (!rebuilt.problems.empty() || !rebuilt.skipped.empty()) std::abort();
-  const LibraryImage again(rebuilt.stored, rebuilt.bodies);
+  const LibraryImage again(rebuilt);
   if (again.quote_file() != quote_bytes || again.index_file() != image.index_file()) std::abort();
   return 0;
 }

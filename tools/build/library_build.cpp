@@ -78,6 +78,19 @@ constexpr int64_t kUnknownWidth = -2;
     columns = static_cast<int64_t>(end - start) + tabs * (kTabBlanksOnTheBand - 1);
     return end;
   };
+#if defined(__SSE2__)
+  for (; at + 16 <= piece.size(); at += 16) {
+    for (unsigned other = not_printable_in_16(bytes + at); other != 0; other &= other - 1) {
+      const size_t i = at + static_cast<size_t>(std::countr_zero(other));
+      if (bytes[i] == '\n') return ended(i);
+      if (bytes[i] != kTab) {
+        columns = -1;
+        return line_end(i);
+      }
+      ++tabs;
+    }
+  }
+#endif
   for (uint64_t w; at + 8 <= piece.size(); at += 8) {
     std::memcpy(&w, bytes + at, 8);
     for (uint64_t other = lanes_not_printable(w); other != 0; other &= other - 1) {
@@ -481,10 +494,13 @@ BuildResult QuotationConverter::finish() {
   // bodies lie in the spool one after another.
   std::vector<Accepted>().swap(accepted_);
   result_.stored.resize(static_cast<size_t>(numbering.stored));
+  result_.in_text_order.reserve(result_.stored.size());
   int64_t offset = 0;
   for (size_t i = 0; i < candidates.size(); ++i) {
-    if (numbering.number[i] > 0)
+    if (numbering.number[i] > 0) {
       result_.stored[static_cast<size_t>(numbering.number[i] - 1)] = {offset, numbering.number[i], candidates[i].length};
+      result_.in_text_order.push_back(static_cast<uint32_t>(numbering.number[i] - 1));
+    }
     offset += candidates[i].length;
   }
   return std::move(result_);

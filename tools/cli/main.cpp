@@ -324,7 +324,7 @@ Verdict run_build(const CommandLine& line) {
   }
   std::string error;
   notes.clear();
-  const bool written = write_library(LibraryImage(result.stored, result.bodies), quote_path, index_path, error, notes,
+  const bool written = write_library(LibraryImage(result), quote_path, index_path, error, notes,
                                      standard_error_report());
   say_lines(stderr, notes);
   if (!written) {

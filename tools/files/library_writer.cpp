@@ -207,17 +207,13 @@ std::string without_line_end(std::string text) {
 
 }  // namespace
 
-LibraryImage::LibraryImage(const std::vector<StoredQuotation>& quotations, const BodySpool& bodies)
-    : quotations_(quotations), bodies_(bodies) {
-  in_spool_order_.resize(quotations.size());
-  for (size_t i = 0; i < quotations.size(); ++i) in_spool_order_[i] = static_cast<uint32_t>(i);
-  std::sort(in_spool_order_.begin(), in_spool_order_.end(),
-            [&](uint32_t a, uint32_t b) { return quotations[a].offset < quotations[b].offset; });
-  index_file_.resize(quotations.size() * kIndexEntryBytes);
+LibraryImage::LibraryImage(const BuildResult& result) : result_(result) {
+  index_file_.resize(result.stored.size() * kIndexEntryBytes);
   uint32_t offset = 0;
-  for (const uint32_t i : in_spool_order_) {
-    encode_index_entry(offset, index_file_.data() + static_cast<size_t>(quotations[i].number - 1) * kIndexEntryBytes);
-    offset += static_cast<uint32_t>(kHeaderBytes + quotations[i].length);
+  for (const uint32_t i : result.in_text_order) {
+    const StoredQuotation& q = result.stored[i];
+    encode_index_entry(offset, index_file_.data() + static_cast<size_t>(q.number - 1) * kIndexEntryBytes);
+    offset += static_cast<uint32_t>(kHeaderBytes + q.length);
   }
 }
 
@@ -226,7 +222,7 @@ LibraryImage::LibraryImage(const std::vector<StoredQuotation>& quotations, const
 template <typename Take>
 bool LibraryImage::lay_out_quote_file(Take take) const {
   std::vector<char> buffer(65536);
-  SpoolWindow window(bodies_);
+  SpoolWindow window(result_.bodies);
   size_t used = 0;
   auto flush = [&] {
     for (size_t i = 0; i < used; ++i) buffer[i] = static_cast<char>(scramble(static_cast<uint8_t>(buffer[i])));
@@ -243,8 +239,8 @@ bool LibraryImage::lay_out_quote_file(Take take) const {
     }
     return true;
   };
-  for (const uint32_t i : in_spool_order_) {
-    const StoredQuotation& q = quotations_[i];
+  for (const uint32_t i : result_.in_text_order) {
+    const StoredQuotation& q = result_.stored[i];
     char header[kHeaderBytes];
     if (!write_header_text(q.number, q.length, reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
       std::memset(header, 0, kHeaderTextBytes);

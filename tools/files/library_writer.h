@@ -14,8 +14,8 @@
 // the spool in pieces, read in one pass, so that it is never whole in memory.
 class LibraryImage {
  public:
-  // The quotations (in number order) and the spool must outlive the image.
-  LibraryImage(const std::vector<StoredQuotation>& quotations, const BodySpool& bodies);
+  // The result, whose quotations and spool it reads, must outlive the image.
+  explicit LibraryImage(const BuildResult& result);
 
   const std::string& index_file() const { return index_file_; }
   // Writes the quote file to fd: false, with errno set, when a write fails.
@@ -28,9 +28,7 @@ class LibraryImage {
   template <typename Take>
   bool lay_out_quote_file(Take take) const;
 
-  const std::vector<StoredQuotation>& quotations_;
-  const BodySpool& bodies_;
-  std::vector<uint32_t> in_spool_order_;  // indexes into quotations_
+  const BuildResult& result_;
   std::string index_file_;
 };
 
