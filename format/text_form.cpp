@@ -1,7 +1,10 @@
 #include "format/text_form.h"
 
+#include "base/byte_lanes.h"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 
 #include "base/code_page_437.h"
@@ -50,12 +53,36 @@ const std::array<bool, 256> kStandsForItself = [] {
   return table;
 }();
 
-// Runs of bytes that stand for themselves are copied whole.
+#if defined(__SSE2__)
+namespace {
+
+// Bit k set where byte k of the 16 does not stand for itself: not printable ASCII, and
+// none of 0, BEL, BS, TAB, LF and CR.
+unsigned not_their_own_in_16(const char* bytes) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i own = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+  for (const char c : {'\a', '\b', '\t', '\n', '\r'}) own = _mm_or_si128(own, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+  return not_printable_in_16(bytes) & ~static_cast<unsigned>(_mm_movemask_epi8(own));
+}
+
+}  // namespace
+#endif
+
+// Runs of bytes that stand for themselves are copied whole, found 16 bytes at a time
+// where the machine can.
 void append_text_form(std::string& out, std::string_view body) {
   const std::array<GlyphForm, 256>& forms = code_page_437_forms(TerminalCharset::utf8);
   out.reserve(out.size() + body.size());
   for (size_t at = 0; at < body.size();) {
     size_t end = at;
+#if defined(__SSE2__)
+    for (unsigned other = 0; end + 16 <= body.size(); end += 16) {
+      if ((other = not_their_own_in_16(body.data() + end)) != 0) {
+        end += static_cast<size_t>(std::countr_zero(other));
+        break;
+      }
+    }
+#endif
     while (end < body.size() && kStandsForItself[static_cast<uint8_t>(body[end])]) ++end;
     out.append(body.data() + at, end - at);
     if (end == body.size()) break;
