@@ -46,9 +46,10 @@ HeaderRead QuoteSource::read_header() {
   if (end_ - next_ >= static_cast<size_t>(kHeaderBytes)) {
     // The whole header lies in the buffer.
     const uint8_t* at = buffer_.data() + next_;
-    const void* feed = std::memchr(at, kStoredLineFeed, kHeaderTextBytes);
-    count = feed == nullptr ? kHeaderBytes : static_cast<int>(static_cast<const uint8_t*>(feed) - at) + 1;
-    ended_by_line_feed = feed != nullptr;
+    int feed = 0;
+    while (feed < kHeaderTextBytes && at[feed] != kStoredLineFeed) ++feed;
+    ended_by_line_feed = feed < kHeaderTextBytes;
+    count = ended_by_line_feed ? feed + 1 : kHeaderBytes;
     std::memcpy(line, at, static_cast<size_t>(count));
     next_ += static_cast<size_t>(count);
   }
@@ -81,8 +82,7 @@ size_t QuoteSource::read_body(std::span<uint8_t> out) {
     if (next_ == end_ && !refill()) break;
     const size_t n = std::min(out.size() - done, end_ - next_);
     uint8_t* to = out.data() + done;
-    std::memcpy(to, buffer_.data() + next_, n);
-    for (size_t i = 0; i < n; ++i) to[i] = descramble(to[i]);
+    descramble_bytes(buffer_.data() + next_, n, to);
     next_ += n;
     done += n;
   }
