@@ -20,7 +20,11 @@ constexpr std::string_view kCannotOpenIndex = "Can't open quote index file %s . 
   output.write(slice(message, 0, mark));
   output.write(path);
   output.write(slice(message, mark + 2));
-  output.fail_with_reason(path, std::strerror(error), ExitStatus::cannot_open);
+  if (path[0] != '-') output.fail_with_reason(path, std::strerror(error), ExitStatus::cannot_open);
+  // An option first, as fortune takes it.
+  output.hint({path, ": ", std::strerror(error)});
+  output.hint({"the word for the number goes after the two names: veltis21 QUOTES INDEX ", path});
+  output.exit_process(ExitStatus::cannot_open);
 }
 
 }  // namespace

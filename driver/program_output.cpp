@@ -21,22 +21,26 @@ namespace {
 // One line on standard error, after the program's name. Apart, with its buffer, so that
 // the frames of a run that says nothing there stay small: a 16 KiB frame costs the
 // stack pages of everything called below it.
-[[gnu::noinline]] void say_on_standard_error(std::string_view what, std::string_view reason) {
+[[gnu::noinline]] void say_on_standard_error(std::initializer_list<std::string_view> pieces) {
   OutputBuffer errors(STDERR_FILENO);
   errors.append("veltis21: ");
-  errors.append(what);
-  errors.append(": ");
-  errors.append(reason);
+  for (const std::string_view piece : pieces) errors.append(piece);
   errors.append('\n');
   errors.flush();
 }
 
 }  // namespace
 
+void ProgramOutput::hint(std::initializer_list<std::string_view> pieces) {
+  if (display_ != nullptr) display_->flush();
+  out_.flush();
+  say_on_standard_error(pieces);
+}
+
 void ProgramOutput::fail_with_reason(std::string_view what, std::string_view reason, ExitStatus status) {
   if (display_ != nullptr) display_->flush();
   out_.flush();
-  say_on_standard_error(what, reason);
+  say_on_standard_error({what, ": ", reason});
   exit_process(status);
 }
 
@@ -45,6 +49,6 @@ void ProgramOutput::fail_with_reason(std::string_view what, std::string_view rea
 void ProgramOutput::exit_process(ExitStatus status) {
   if (display_ != nullptr) display_->flush();
   out_.flush();
-  if (out_.failed() && out_.error() != EPIPE) say_on_standard_error("standard output", std::strerror(out_.error()));
+  if (out_.failed() && out_.error() != EPIPE) say_on_standard_error({"standard output: ", std::strerror(out_.error())});
   std::exit(out_.failed() && status == ExitStatus::shown ? kOutputFailedStatus : static_cast<int>(status));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "driver/exit_status.h"
@@ -21,6 +22,9 @@ class ProgramOutput {
   // Ends the process with status after one line on standard error: the program's name,
   // what failed and why (what standard output said stays as it was).
   [[noreturn]] void fail_with_reason(std::string_view what, std::string_view reason, ExitStatus status);
+  // A line on standard error after what standard output has so far, the program's name
+  // and the pieces: a hint on what the user may have meant.
+  void hint(std::initializer_list<std::string_view> pieces);
   // Flushes what was drawn and written, and exits the process with status, or with
   // kOutputFailedStatus where a success could not be written.
   [[noreturn]] void exit_process(ExitStatus status);

@@ -1,6 +1,7 @@
 #include "driver/quote_run.h"
 
 #include "driver/display_setup.h"
+#include "driver/library_hints.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
 
@@ -20,10 +21,14 @@ DamageMessage damage_message(LibraryDamage damage, const RunOptions& options) {
 
 namespace {
 
-[[noreturn]] void fail_with_damage(ProgramOutput& output, LibraryDamage damage, const RunOptions& options) {
+// The message on standard output, as it always was; where the files were never a
+// library, what they look like on standard error.
+[[noreturn]] void fail_with_damage(ProgramOutput& output, LibraryDamage damage, const RunOptions& options,
+                                   const LibraryFiles* files = nullptr) {
   const DamageMessage message = damage_message(damage, options);
-  for (size_t i = 0; i + 1 < message.pieces.size(); ++i) output.write(message.pieces[i]);
-  output.fail(message.pieces.back(), ExitStatus::damaged);
+  for (const std::string_view piece : message.pieces) output.write(piece);
+  if (files != nullptr) hint_at_what_the_files_are(options, *files, output);
+  output.exit_process(ExitStatus::damaged);
 }
 
 }  // namespace
@@ -37,11 +42,15 @@ void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clo
   const LibraryEntry choice = choose_quote(library, picker);
   switch (choice.outcome) {
     case LibraryEntry::Outcome::index_seek_failed:
-      output.fail("Error in fseek. Suspect bad index file.", ExitStatus::damaged);
+      output.write("Error in fseek. Suspect bad index file.");
+      hint_at_what_the_files_are(options, files, output);
+      output.exit_process(ExitStatus::damaged);
     case LibraryEntry::Outcome::quote_seek_failed:
-      output.fail("Error in fseek. Bad quote source file", ExitStatus::damaged);
+      output.write("Error in fseek. Bad quote source file");
+      hint_at_what_the_files_are(options, files, output);
+      output.exit_process(ExitStatus::damaged);
     case LibraryEntry::Outcome::damaged:
-      fail_with_damage(output, choice.damage, options);
+      fail_with_damage(output, choice.damage, options, &files);
     case LibraryEntry::Outcome::sound:
       break;
   }

@@ -24,6 +24,7 @@
 #include "tests/support/process.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/screen_compare.h"
+#include "tests/support/toolkit_run.h"
 
 namespace {
 
@@ -664,6 +665,7 @@ TEST(QuoteRunFailures, ExactOutputAndStatusWithNothingDrawn) {
     ProcessResult piped = run_process({VELTIS_PROGRAM, q, i, "-N"});
     EXPECT_EQ(piped.status, 255) << f.name;
     EXPECT_EQ(piped.out, message) << f.name;
+    EXPECT_EQ(piped.err, "") << f.name << ": damage that no hint explains";
 
     EmulatedTerminal terminal(80, 25);
     terminal.place_cursor(1, 10);
@@ -673,6 +675,45 @@ TEST(QuoteRunFailures, ExactOutputAndStatusWithNothingDrawn) {
     std::string first_row = message.substr(0, message.find('\n')).substr(0, 80);
     while (!first_row.empty() && first_row.back() == ' ') first_row.pop_back();
     EXPECT_EQ(terminal.row_text(10), first_row) << f.name;
+  }
+}
+
+// Files that were never a library, or names in the wrong order: the message and status
+// as ever, and one line on standard error saying what the files look like.
+TEST(QuoteRunFailures, HintsAtWhatTheFilesAre) {
+  TempDir dir;
+  const std::string text = dir.write("mine.txt", "One.\n%\nTwo.\n%\n");
+  ASSERT_EQ(toolkit({"build", text, dir.path("mine.quo"), dir.path("mine.idx")}).status, 0);
+  // A strfile index of two quotations: version 2, count, longest, shortest, flags, the
+  // delimiter, then three offsets, all big-endian.
+  std::string strfile_index = std::string("\0\0\0\2\0\0\0\2\0\0\0\5\0\0\0\5\0\0\0\0%\0\0\0", 24) +
+                              std::string("\0\0\0\0\0\0\0\7\0\0\0\16", 12);
+  const std::string dat = dir.write("mine.txt.dat", strfile_index);
+  const std::string quo = dir.path("mine.quo"), idx = dir.path("mine.idx");
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{idx, quo}, 255,
+       "veltis21: the two names look swapped: the quote file (" + quo + ") comes first, then its index (" + idx + ")\n"},
+      {{text, idx}, 255,
+       "veltis21: " + text + " is a text of quotations, not a library: 'veltis21-lib build " + text +
+           " OUT.quo OUT.idx' makes a library of it\n"},
+      {{text, dat}, 255,
+       "veltis21: " + dat + " is a strfile index, not a library's: 'veltis21-lib build " + text +
+           " OUT.quo OUT.idx' makes a library of the text\n"},
+      {{"-N", quo, idx}, 1,
+       "veltis21: -N: No such file or directory\nveltis21: the word for the number goes after the two names: "
+       "veltis21 QUOTES INDEX -N\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{VELTIS_PROGRAM};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    const ProcessResult r = run_process(argv);
+    EXPECT_EQ(r.status, c.status) << c.words[0];
+    EXPECT_EQ(r.err, c.err) << c.words[0];
+    EXPECT_NE(r.out, "") << c.words[0] << ": the message on standard output stays";
   }
 }
 

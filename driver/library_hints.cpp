@@ -1,0 +1,60 @@
+#include "driver/library_hints.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "base/utf8.h"
+
+namespace {
+
+bool ends_with(const char* path, std::string_view end) { return std::string_view(path).ends_with(end); }
+
+// strfile's header begins with its version, 2 in its current form, as a big-endian
+// 32-bit number, and takes 24 bytes.
+bool is_strfile_index(const LibraryFile& file) {
+  uint8_t version[4];
+  return file.size >= 24 && pread(file.fd, version, sizeof version, 0) == 4 && version[0] == 0 && version[1] == 0 &&
+         version[2] == 0 && (version[3] == 1 || version[3] == 2);
+}
+
+// Its first bytes are UTF-8 text with a line end among them: a quote file's are
+// scrambled, and a header's scrambled digits are no UTF-8.
+bool is_text(const LibraryFile& file) {
+  char start[128];
+  const ssize_t n = pread(file.fd, start, sizeof start, 0);
+  if (n <= 0) return false;
+  std::string_view text(start, static_cast<size_t>(n));
+  bool line_end = false;
+  for (size_t at = 0; at < text.size();) {
+    const uint8_t b = static_cast<uint8_t>(text[at]);
+    if (b < 0x80) {
+      if (b < 0x20 && b != '\n' && b != '\r' && b != '\t') return false;
+      line_end = line_end || b == '\n';
+      ++at;
+      continue;
+    }
+    const DecodedCharacter d = decode_utf8(text, at);
+    // A character cut by the end of what was read is no fault.
+    if (!d.valid) return at + 4 > text.size() && line_end;
+    at += static_cast<size_t>(d.length);
+  }
+  return line_end;
+}
+
+}  // namespace
+
+void hint_at_what_the_files_are(const RunOptions& options, const LibraryFiles& files, ProgramOutput& output) {
+  const char* quote = options.quote_path;
+  const char* index = options.index_path;
+  if ((ends_with(quote, ".idx") || ends_with(quote, ".dat")) && ends_with(index, ".quo")) {
+    output.hint({"the two names look swapped: the quote file (", index, ") comes first, then its index (", quote, ")"});
+  } else if (is_strfile_index(files.index)) {
+    output.hint({index, " is a strfile index, not a library's: 'veltis21-lib build ", is_text(files.quote) ? quote : "TEXT",
+                 " OUT.quo OUT.idx' makes a library of the text"});
+  } else if (is_text(files.quote)) {
+    output.hint({quote, " is a text of quotations, not a library: 'veltis21-lib build ", quote,
+                 " OUT.quo OUT.idx' makes a library of it"});
+  }
+}
