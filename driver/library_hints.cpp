@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include "base/utf8.h"
+#include "format/library_names.h"
 
 namespace {
-
-bool ends_with(const char* path, std::string_view end) { return std::string_view(path).ends_with(end); }
 
 // strfile's header begins with its version, 2 in its current form, as a big-endian
 // 32-bit number, and takes 24 bytes.
@@ -48,7 +47,7 @@ bool is_text(const LibraryFile& file) {
 void hint_at_what_the_files_are(const RunOptions& options, const LibraryFiles& files, ProgramOutput& output) {
   const char* quote = options.quote_path;
   const char* index = options.index_path;
-  if ((ends_with(quote, ".idx") || ends_with(quote, ".dat")) && ends_with(index, ".quo")) {
+  if (library_names_look_swapped(quote, index)) {
     output.hint({"the two names look swapped: the quote file (", index, ") comes first, then its index (", quote, ")"});
   } else if (is_strfile_index(files.index)) {
     output.hint({index, " is a strfile index, not a library's: 'veltis21-lib build ", is_text(files.quote) ? quote : "TEXT",

@@ -311,6 +311,34 @@ TEST_F(Toolkit, BodiesPastTheBuildsMemory) {
   }
 }
 
+// Outputs named the wrong way round: build warns and goes on; check then names the
+// first 20 damaged entries, counts the rest, and says the two look swapped.
+TEST_F(Toolkit, SwappedNamesAreNamed) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "Quote " + std::to_string(i) + ".\n%\n";
+  const std::string input = dir_.write("many.txt", text);
+  const std::string as_idx = dir_.path("lib.idx"), as_quo = dir_.path("lib.quo");
+  ProcessResult built = toolkit({"build", input, as_idx, as_quo});
+  EXPECT_EQ(built.status, 0);
+  EXPECT_EQ(built.err, "veltis21-lib: warning: " + as_idx + " and " + as_quo +
+                           " look swapped: the quote file is named first, then its index\n");
+  ProcessResult checked = toolkit({"check", as_quo, as_idx});
+  EXPECT_EQ(checked.status, 1);
+  std::vector<std::string> lines;
+  std::istringstream out(checked.out);
+  for (std::string l; std::getline(out, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 22u) << checked.out;
+  EXPECT_EQ(lines[20], "... and 157 more damaged entries");
+  EXPECT_NE(checked.err.find("veltis21-lib: " + as_quo + ", " + as_idx +
+                             ": the two look swapped: the quote file is named first, then its index\n"),
+            std::string::npos)
+      << checked.err;
+  // A library that is only damaged says nothing of the kind.
+  ASSERT_EQ(build(text).status, 0);
+  ASSERT_EQ(truncate(quo().c_str(), 300), 0);
+  EXPECT_EQ(check().err.find("swapped"), std::string::npos);
+}
+
 TEST_F(Toolkit, SeveralInputsAndStandardInput) {
   const std::string a = dir_.write("a.txt", "from a\n%\n"), b = dir_.write("b.txt", "from b\n\xFF\n");
   ProcessOptions options;
@@ -662,7 +690,8 @@ TEST_F(Toolkit, OptionsAndArgumentsAsGetoptReadsThem) {
       {{"build", "-", "-", idx()}, 2, "standard input (-) can be read only once"},
       {{"build", "-", "-"}, 2, "standard input (-) can be read only once"},
       {{"build", text, "-", idx()}, 2, "- is standard input, which is read, not written"},
-      {{"check", quo(), idx(), "extra"}, 2, "too many arguments: check needs QUOTE INDEX"},
+      {{"check", quo(), idx(), "extra"}, 2, "too many arguments: check needs QUOTE INDEX\nTry 'veltis21-lib check --help'.\n"},
+      {{"bogus"}, 2, "unknown command: bogus\nTry 'veltis21-lib --help'.\n"},
       {{"build", "--help"}, 0, "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"},
       {{"find", "-h"}, 0, "Usage: veltis21-lib find QUOTE INDEX TEXT\n"},
       {{"find", quo(), idx(), "-dash"}, 0, "entry 2, quote # 2\n-dash\n"},

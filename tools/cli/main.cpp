@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "format/library_names.h"
 #include "tools/cli/say.h"
 #include "tools/files/quoted_name.h"
 #include "layout/band.h"
@@ -129,9 +130,14 @@ int finish(Verdict verdict) {
   return static_cast<int>(verdict);
 }
 
-Verdict usage_error(const std::string& message) {
+// The message, then where the help is: the command's own where one was named.
+Verdict usage_error(const std::string& message, std::string_view command = {}) {
   say(stderr, "%s", message.c_str());
-  std::fputs("Try 'veltis21-lib --help'.\n", stderr);
+  if (command.empty()) {
+    std::fputs("Try 'veltis21-lib --help'.\n", stderr);
+  } else {
+    std::fprintf(stderr, "Try 'veltis21-lib %.*s --help'.\n", static_cast<int>(command.size()), command.data());
+  }
   return Verdict::failed;
 }
 
@@ -240,12 +246,15 @@ bool dump_looks_binary(const BuildResult& result) {
 Verdict run_build(const CommandLine& line) {
   BuildOptions options = build_options(line);
   std::vector<std::string> paths = line.operands;
-  if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once");
-  if (paths.size() < 3) return usage_error("build needs QUOTES.txt... OUT.quo OUT.idx");
+  if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once", "build");
+  if (paths.size() < 3) return usage_error("build needs QUOTES.txt... OUT.quo OUT.idx", "build");
   const std::string quote_path = paths[paths.size() - 2], index_path = paths.back();
   paths.resize(paths.size() - 2);
   if (quote_path == "-" || index_path == "-")
-    return usage_error("- is standard input, which is read, not written: name the files to write");
+    return usage_error("- is standard input, which is read, not written: name the files to write", "build");
+  if (library_names_look_swapped(quote_path, index_path))
+    say(stderr, "warning: %s and %s look swapped: the quote file is named first, then its index",
+        quoted_name(quote_path).c_str(), quoted_name(index_path).c_str());
   std::string notes;
   const std::vector<InputText> inputs = gather_inputs(paths, notes);
   std::vector<std::string> names;
@@ -338,7 +347,7 @@ Verdict run_show(const CommandLine& line) {
   const std::vector<std::string>& words = line.operands;
   long n = 0;
   // A number too large for a long is still one, and no entry's.
-  if (!read_number(words[2].c_str(), n)) return usage_error("show needs an entry number N, not '" + words[2] + "'");
+  if (!read_number(words[2].c_str(), n)) return usage_error("show needs an entry number N, not '" + words[2] + "'", "show");
   const std::string given = words[2].substr(words[2].find_first_not_of(" \t\n\v\f\r"));
   return show_entry(words[0].c_str(), words[1].c_str(), n, given, stdout, standard_error_report());
 }
@@ -440,14 +449,14 @@ Verdict run_command(const Command& command, const std::vector<std::string>& word
   CommandLine line;
   std::string error;
   if (!parse_command_line(command.name, words, *command.options, command.options_among_operands, line, error))
-    return usage_error(error);
+    return usage_error(error, command.name);
   if (line.help) {
     put_command_help(command);
     return Verdict::success;
   }
   const std::string needs = std::string(command.name) + " needs " + std::string(command.operands);
-  if (line.operands.size() > command.most_operands) return usage_error("too many arguments: " + needs);
-  if (line.operands.size() < command.least_operands) return usage_error(needs);
+  if (line.operands.size() > command.most_operands) return usage_error("too many arguments: " + needs, command.name);
+  if (line.operands.size() < command.least_operands) return usage_error(needs, command.name);
   return command.run(line);
 }
 

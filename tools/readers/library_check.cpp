@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/library_format.h"
+#include "format/library_names.h"
 #include "layout/band.h"
 #include "layout/line_measure.h"
 #include "tools/readers/open_library.h"
@@ -105,9 +106,9 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   const int64_t index_size = library.index_file().size;
   const int64_t quote_size = library.quote_file().size;
   int damages = 0;
+  // The first damaged entries are named, and the rest counted, as find does.
   auto damage = [&](const char* path, const std::string& what) {
-    std::fprintf(out, "%s: %s\n", quoted_name(path).c_str(), what.c_str());
-    ++damages;
+    if (++damages <= kDamageListed) std::fprintf(out, "%s: %s\n", quoted_name(path).c_str(), what.c_str());
   };
 
   if (const LibraryDamage d = library.size_damage(); d != LibraryDamage::none)
@@ -141,6 +142,10 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
         break;
     }
   }
+  if (damages > kDamageListed) std::fprintf(out, "... and %d more damaged entries\n", damages - kDamageListed);
+  if (damages > 0 && (library_names_look_swapped(quote_path, index_path) || begins_as_quote_file(index_path)))
+    report.line("%s, %s: the two look swapped: the quote file is named first, then its index",
+                quoted_name(quote_path).c_str(), quoted_name(index_path).c_str());
   if (resolved) damages += report_stopped_builds(out, report, pair, quote_path, index_path);
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());

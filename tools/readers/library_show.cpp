@@ -9,9 +9,6 @@
 
 namespace {
 
-// Damaged entries named one by one before the rest are only counted.
-constexpr int kDamageListed = 20;
-
 // An entry as show and find write it: a line with its place and quote number, then its
 // text form. The body may hold byte 0, which stands for U+0000.
 void write_entry(std::FILE* out, int n, const LibraryEntry& entry, std::string_view body, std::string& text) {

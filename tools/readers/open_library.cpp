@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
 
 #include "format/library_format.h"
+#include "format/quote_header.h"
 
 namespace {
 
@@ -66,4 +69,16 @@ std::string damaged_entry(const char* quote_path, const char* index_path, int en
   const bool in_index = r.outcome == LibraryEntry::Outcome::index_seek_failed ||
                         (r.outcome == LibraryEntry::Outcome::damaged && damage_is_in_index(r.damage));
   return quoted_name(in_index ? index_path : quote_path) + ": " + entry_place(entry, r) + " is damaged";
+}
+
+bool begins_as_quote_file(const char* path) {
+  LibraryFile file;
+  OwnedFd owner;
+  if (open_regular_file(path, file, owner) != 0) return false;
+  uint8_t stored[kHeaderBytes];
+  if (pread(file.fd, stored, sizeof stored, 0) != static_cast<ssize_t>(sizeof stored)) return false;
+  char text[kHeaderTextBytes];
+  for (int i = 0; i < kHeaderTextBytes; ++i) text[i] = static_cast<char>(descramble(stored[i]));
+  const HeaderParse parse = parse_header({text, sizeof text});
+  return parse.numbers == 2 && parse.header.length > 0 && kHeaderBytes + int64_t{parse.header.length} <= file.size;
 }

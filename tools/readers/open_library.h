@@ -39,6 +39,14 @@ class OpenLibrary {
   std::unique_ptr<QuoteLibrary> library_;
 };
 
+// Whether the file at path begins as a quote file does: a record header that holds two
+// numbers, the length one that fits the file. For telling two files given the wrong
+// way round.
+bool begins_as_quote_file(const char* path);
+
+// Damaged entries named one by one before the rest are only counted.
+inline constexpr int kDamageListed = 20;
+
 // Where an entry stands, as every reader names it: "entry N (quote Q, offset O)",
 // entries counted from 1, the quote number given where the header could be read.
 std::string entry_place(int entry, const LibraryEntry& r);
