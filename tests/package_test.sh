@@ -46,9 +46,10 @@ for f in /usr/share/doc/veltis21/README "$share"/shell/veltis21.{bash,zsh,fish};
     [ -e "$path" ] || { echo "$f names $path, which is not installed"; exit 1; }
   done
 done
-# The bash snippet, sourced by an interactive shell, shows a quotation and says nothing
-# else.
-shown=$(TERM=dumb bash --norc --noprofile -i -c "source $share/shell/veltis21.bash" 2>/dev/null)
+# The bash snippet, sourced by the guarded line of the README from an interactive shell
+# on a terminal, shows a quotation.
+line="[ -r $share/shell/veltis21.bash ] && . $share/shell/veltis21.bash"
+shown=$(TERM=dumb script -qec "bash --norc --noprofile -i -c '$line'" /dev/null 2>/dev/null)
 grep -q 'VELTIS QUOTES, 2.1 by Orbanwick' <<<"$shown" || { echo "the bash snippet showed: $shown"; exit 1; }
 
 dpkg -r veltis21 >/dev/null
@@ -56,4 +57,7 @@ trap - EXIT
 for f in /usr/bin/veltis21 /usr/bin/veltis21-lib "$share/veltis21.quo"; do
   [ ! -e "$f" ] || { echo "$f is left after removal"; exit 1; }
 done
+# Once the package is gone, the guarded line starts a shell without a word.
+after=$(TERM=dumb script -qec "bash --norc --noprofile -i -c '$line'" /dev/null 2>&1) || true
+[ -z "$after" ] || { echo "after removal, the start-up line said: $after"; exit 1; }
 echo "installed, ran and removed $(basename "$deb")"
