@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The man pages, set at 60 columns: no word hyphenated at a line end (groff marks its
+# own breaks with U+2010), so that a path or a command copied from the page works.
+#   man_pages_test.sh BUILD_DIR
+set -euo pipefail
+failed=0
+for page in "$1"/man/veltis21.1 "$1"/man/veltis21-lib.1; do
+  broken=$(groff -man -Tutf8 -rLL=60n "$page" 2>/dev/null | grep -E '‐$' || true)
+  [ -z "$broken" ] || { echo "$page breaks words at line ends:"; echo "$broken"; failed=1; }
+done
+exit "$failed"
