@@ -46,7 +46,7 @@ constexpr char kBuildHelp[] =
     "       once), converts them to code page 437, numbers them 1, 2, 3, ... and writes\n"
     "       the quote file and its index. Every problem is named by file, line and\n"
     "       column (as shown with tab stops every 8 columns), and nothing is written.\n";
-constexpr char kBuildRecipe[] = "       For a fortune collection: build -twbrfs FOLDER OUT.quo OUT.idx\n";
+constexpr char kBuildRecipe[] = "       For a fortune collection: build -twbrf FOLDER OUT.quo OUT.idx\n";
 constexpr char kCheckHelp[] =
     "check  follows every index entry and reports each damage found, then a summary\n"
     "       line; lines wider than the band, and what a stopped build left, are\n"
