@@ -7,15 +7,14 @@
 
 #include "base/utf8.h"
 #include "format/library_names.h"
+#include "format/strfile_index.h"
 
 namespace {
 
-// strfile's header begins with its version, 2 in its current form, as a big-endian
-// 32-bit number, and takes 24 bytes.
-bool is_strfile_index(const LibraryFile& file) {
-  uint8_t version[4];
-  return file.size >= 24 && pread(file.fd, version, sizeof version, 0) == 4 && version[0] == 0 && version[1] == 0 &&
-         version[2] == 0 && (version[3] == 1 || version[3] == 2);
+bool holds_strfile_index(const LibraryFile& file) {
+  char start[24];
+  return pread(file.fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+         is_strfile_index({start, sizeof start}, file.size);
 }
 
 // Its first bytes are UTF-8 text with a line end among them: a quote file's are
@@ -49,7 +48,7 @@ void hint_at_what_the_files_are(const RunOptions& options, const LibraryFiles& f
   const char* index = options.index_path;
   if (library_names_look_swapped(quote, index)) {
     output.hint({"the two names look swapped: the quote file (", index, ") comes first, then its index (", quote, ")"});
-  } else if (is_strfile_index(files.index)) {
+  } else if (holds_strfile_index(files.index)) {
     output.hint({index, " is a strfile index, not a library's: 'veltis21-lib build ", is_text(files.quote) ? quote : "TEXT",
                  " OUT.quo OUT.idx' makes a library of the text"});
   } else if (is_text(files.quote)) {

@@ -24,6 +24,17 @@ for f in "$folder"/*; do
   n=$(awk '/^%\r*$/ { if (open) count++; open = 0; next } { open = 1 } END { if (open) count++; print count + 0 }' "$f")
   expected=$((expected + n))
 done
+# Quiet: no line for the strfile indexes or for the links to texts already read; what is
+# left is the summary of what the build changed, one line each.
+if grep -E '\.dat|named again|\.u8' "$work/build.log"; then
+  echo "the recipe spoke of the indexes or the links"
+  exit 1
+fi
+[ "$(wc -l < "$work/build.log")" -le 3 ] || { echo "the recipe said:"; cat "$work/build.log"; exit 1; }
+# --quiet says nothing where nothing refuses the build.
+"$lib" build -q -twbrf "$folder" "$work/q.quo" "$work/q.idx" 2> "$work/quiet.log"
+[ ! -s "$work/quiet.log" ] || { echo "build -q said:"; cat "$work/quiet.log"; exit 1; }
+cmp "$work/f.quo" "$work/q.quo" && cmp "$work/f.idx" "$work/q.idx"
 summary=$("$lib" check "$work/f.quo" "$work/f.idx" | tail -n 1)
 case "$summary" in
   *": $expected entries, $expected distinct records, "*": sound") ;;

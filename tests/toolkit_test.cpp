@@ -359,23 +359,31 @@ TEST_F(Toolkit, FoldersAndFilesNamedTwice) {
   dir_.write("fortunes/b", "from b\n%\n");
   dir_.write("fortunes/a", "from a\n%\n");
   dir_.write("fortunes/a.dat", std::string(100, '\0'));
+  // A strfile index of b's one quotation: version 2, 1 quotation of 7 bytes, then its
+  // offsets.
+  dir_.write("fortunes/b.dat", std::string("\0\0\0\2\0\0\0\1\0\0\0\7\0\0\0\7\0\0\0\0%\0\0\0"
+                                           "\0\0\0\0\0\0\0\11", 32));
   dir_.write("fortunes/.hidden", "hidden\n");
   std::filesystem::create_symlink("a", dir_.path("fortunes/a.u8"));
   ProcessResult folder = toolkit({"build", dir_.path("fortunes"), quo(), idx()});
   ASSERT_EQ(folder.status, 0) << folder.err;
   EXPECT_EQ(dump().out, "from a\n%\nfrom b\n%\n");
-  EXPECT_NE(folder.err.find("fortunes/a.dat: not a text file (it holds NUL bytes or is mostly not UTF-8); left out\n"),
-            std::string::npos)
-      << folder.err;
-  EXPECT_NE(folder.err.find("1 file was named again (by another name, a link or a folder) and read once\n"),
-            std::string::npos)
-      << folder.err;
+  // The strfile index and the folder's link to a text read already are no news; a file
+  // that is neither text nor index is named.
+  EXPECT_EQ(folder.err,
+            "veltis21-lib: " + dir_.path("fortunes/a.dat") +
+                ": not a text file (it holds NUL bytes or is mostly not UTF-8); left out\n");
+  ProcessResult verbose = toolkit({"build", "-v", dir_.path("fortunes"), quo(), idx()});
+  EXPECT_NE(verbose.err.find("1 strfile index (.dat) left out, as fortune leaves them\n"), std::string::npos)
+      << verbose.err;
+  EXPECT_EQ(toolkit({"build", "-q", dir_.path("fortunes"), quo(), idx()}).err, "");
 
+  // Named again by the user: a link, the same name, a folder that holds them.
   ProcessResult twice = toolkit({"build", dir_.path("fortunes/a"), dir_.path("fortunes/a.u8"), dir_.path("fortunes/a"),
                                  dir_.path("fortunes"), quo(), idx()});
   ASSERT_EQ(twice.status, 0) << twice.err;
   EXPECT_EQ(dump().out, "from a\n%\nfrom b\n%\n");
-  EXPECT_NE(twice.err.find("4 files were named again"), std::string::npos) << twice.err;
+  EXPECT_NE(twice.err.find("2 files were named again"), std::string::npos) << twice.err;
   // Named by itself, a file that is no text still refuses the build.
   EXPECT_EQ(toolkit({"build", dir_.path("fortunes/a.dat"), quo(), idx()}).status, 1);
 }

@@ -30,6 +30,7 @@ struct BuildOptions {
   bool expand_tabs = false;  // lay tabs out at 8-column stops, as the text was written
   bool fit_headers = false;  // number the quotations so that every record header fits
   bool verbose = false;      // every replacement and every quotation left out is listed
+  bool quiet = false;        // (the command line's) only what refuses the build is said
   // With verbose, where each replacement in a stored quotation goes as soon as the
   // quotation is stored, so that the list is never kept; without it, the list is kept
   // in the result.

@@ -17,6 +17,7 @@
 #include "base/utf8.h"
 #include "format/library_format.h"
 #include "tools/files/file_paths.h"
+#include "format/strfile_index.h"
 #include "tools/files/quoted_name.h"
 
 std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : quoted_name(name); }
@@ -58,6 +59,13 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
       break;
     }
     const std::string_view piece(room.data(), static_cast<size_t>(n));
+    // A folder's strfile index is left out without a word, as fortune leaves it; the
+    // caller counts it.
+    if (first && input.in_folder && is_strfile_index(piece, info.st_size)) {
+      skipped = true;
+      error.clear();
+      break;
+    }
     if (first && looks_binary(piece)) {
       error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8)";
       if (input.in_folder) {
@@ -118,8 +126,9 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
   auto add = [&](const std::string& name, bool in_folder) {
     struct stat info {};
     const int status = name == "-" ? fstat(STDIN_FILENO, &info) : stat(name.c_str(), &info);
+    // A folder's entry that leads to a file already read (Debian's .u8 links) is no news.
     if (status == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) && !seen.insert({info.st_dev, info.st_ino}).second) {
-      ++again;
+      if (!in_folder) ++again;
       return;
     }
     inputs.push_back({name, in_folder});

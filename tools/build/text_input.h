@@ -24,7 +24,8 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
 // is text at all, and stopping past the largest text that a library can be built from.
 // Returns success, or failed for a file that cannot be read, or refused for one that is
 // no library text, with error saying why. A file from a folder that is no text is left
-// out: success, with skipped set and error saying why.
+// out: success, with skipped set and error saying why; a strfile index there (fortune's
+// .dat) with error empty, as fortune passes over it.
 Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
                   bool& skipped, std::string& error);
 

@@ -211,6 +211,8 @@ const std::vector<CommandOption> kBuildOptions = {
      [](BuildOptions& o, long) { o.skip = true; }},
     {"verbose", 'v', false, "  -v, --verbose      name every character replaced, and every quotation left out\n",
      [](BuildOptions& o, long) { o.verbose = true; }},
+    {"quiet", 'q', false, "  -q, --quiet        say only what refuses the build: no summary, no note\n",
+     [](BuildOptions& o, long) { o.quiet = true; }},
     {"max-lines", 0, true,
      "      --max-lines=N, --min-lines=N, --max-chars=N, --min-chars=N\n"
      "                     keep only the quotations of at most (or at least) N lines\n"
@@ -243,51 +245,9 @@ bool dump_looks_binary(const BuildResult& result) {
   return looks_binary(text);
 }
 
-Verdict run_build(const CommandLine& line) {
-  BuildOptions options = build_options(line);
-  std::vector<std::string> paths = line.operands;
-  if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once", "build");
-  if (paths.size() < 3) return usage_error("build needs QUOTES.txt... OUT.quo OUT.idx", "build");
-  const std::string quote_path = paths[paths.size() - 2], index_path = paths.back();
-  paths.resize(paths.size() - 2);
-  if (quote_path == "-" || index_path == "-")
-    return usage_error("- is standard input, which is read, not written: name the files to write", "build");
-  if (library_names_look_swapped(quote_path, index_path))
-    say(stderr, "warning: %s and %s look swapped: the quote file is named first, then its index",
-        quoted_name(quote_path).c_str(), quoted_name(index_path).c_str());
-  std::string notes;
-  const std::vector<InputText> inputs = gather_inputs(paths, notes);
-  std::vector<std::string> names;
-  for (const InputText& input : inputs) names.push_back(input.name);
-  const std::string conflict = output_conflict(names, quote_path, index_path);
-  if (!conflict.empty()) {
-    say(stderr, "%s", conflict.c_str());
-    return Verdict::failed;
-  }
-  say_lines(stderr, notes);
-  options.on_replacement = [&inputs](const Replacement& r) {
-    char character[16] = "a byte";
-    if (r.valid) std::snprintf(character, sizeof character, "U+%04X", static_cast<unsigned>(r.character));
-    say(stderr, "%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
-        r.column, r.valid ? character : "a byte that is not UTF-8", r.form.c_str());
-  };
-  QuotationConverter converter(options);
-  std::vector<size_t> read;  // the inputs that were texts
-  {
-    // The first read of a text takes all of its first 64 KiB, which judge it.
-    std::vector<char> room(65536);
-    for (size_t i = 0; i < inputs.size(); ++i) {
-      std::string error;
-      bool skipped = false;
-      const Verdict status = read_text(inputs[i], static_cast<int>(i), converter, room, skipped, error);
-      if (status != Verdict::success || skipped) say(stderr, "%s", error.c_str());
-      if (status != Verdict::success) return status;
-      if (!skipped) read.push_back(i);
-    }
-  }
-  const std::string all = read.size() == 1 ? shown_name(inputs[read[0]].name) : std::to_string(read.size()) + " texts";
-  const BuildResult result = converter.finish();
-  print_problems(inputs, result.problems, "");
+// What a build did besides storing: the quotations left out, and the characters and lines
+// given another form.
+void report_build_summary(const std::vector<InputText>& inputs, const BuildResult& result, const std::string& all) {
   print_problems(inputs, result.skipped, "quotation left out: ");
   if (!result.skipped.empty())
     say(stderr, "%s: %zu %s left out", all.c_str(), result.skipped.size(),
@@ -309,6 +269,63 @@ Verdict run_build(const CommandLine& line) {
   if (result.renumbered > 0)
     say(stderr, "%s: %d %s numbered ahead of their place so that their headers fit",
                  all.c_str(), result.renumbered, result.renumbered == 1 ? "quotation" : "quotations");
+}
+
+Verdict run_build(const CommandLine& line) {
+  BuildOptions options = build_options(line);
+  std::vector<std::string> paths = line.operands;
+  if (std::count(paths.begin(), paths.end(), "-") > 1) return usage_error("standard input (-) can be read only once", "build");
+  if (paths.size() < 3) return usage_error("build needs QUOTES.txt... OUT.quo OUT.idx", "build");
+  const std::string quote_path = paths[paths.size() - 2], index_path = paths.back();
+  paths.resize(paths.size() - 2);
+  if (quote_path == "-" || index_path == "-")
+    return usage_error("- is standard input, which is read, not written: name the files to write", "build");
+  if (!options.quiet && library_names_look_swapped(quote_path, index_path))
+    say(stderr, "warning: %s and %s look swapped: the quote file is named first, then its index",
+        quoted_name(quote_path).c_str(), quoted_name(index_path).c_str());
+  std::string notes;
+  const std::vector<InputText> inputs = gather_inputs(paths, notes);
+  std::vector<std::string> names;
+  for (const InputText& input : inputs) names.push_back(input.name);
+  const std::string conflict = output_conflict(names, quote_path, index_path);
+  if (!conflict.empty()) {
+    say(stderr, "%s", conflict.c_str());
+    return Verdict::failed;
+  }
+  if (!options.quiet) say_lines(stderr, notes);
+  if (options.quiet) options.verbose = false;
+  options.on_replacement = [&inputs](const Replacement& r) {
+    char character[16] = "a byte";
+    if (r.valid) std::snprintf(character, sizeof character, "U+%04X", static_cast<unsigned>(r.character));
+    say(stderr, "%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
+        r.column, r.valid ? character : "a byte that is not UTF-8", r.form.c_str());
+  };
+  QuotationConverter converter(options);
+  std::vector<size_t> read;  // the inputs that were texts
+  size_t strfile_indexes = 0;
+  {
+    // The first read of a text takes all of its first 64 KiB, which judge it.
+    std::vector<char> room(65536);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      std::string error;
+      bool skipped = false;
+      const Verdict status = read_text(inputs[i], static_cast<int>(i), converter, room, skipped, error);
+      if (status == Verdict::success && skipped && error.empty()) {
+        ++strfile_indexes;
+        continue;
+      }
+      if (status != Verdict::success || (skipped && !options.quiet)) say(stderr, "%s", error.c_str());
+      if (status != Verdict::success) return status;
+      if (!skipped) read.push_back(i);
+    }
+  }
+  if (strfile_indexes > 0 && options.verbose)
+    say(stderr, "%zu strfile %s (.dat) left out, as fortune leaves them", strfile_indexes,
+        plural(strfile_indexes, "index", "indexes"));
+  const std::string all = read.size() == 1 ? shown_name(inputs[read[0]].name) : std::to_string(read.size()) + " texts";
+  const BuildResult result = converter.finish();
+  print_problems(inputs, result.problems, "");
+  if (!options.quiet) report_build_summary(inputs, result, all);
   if (!result.problems.empty()) {
     say(stderr, "%s: %zu %s; nothing written", all.c_str(), result.problems.size(),
                  plural(result.problems.size(), "problem", "problems"));
@@ -335,7 +352,7 @@ Verdict run_build(const CommandLine& line) {
   notes.clear();
   const bool written = write_library(LibraryImage(result), quote_path, index_path, error, notes,
                                      standard_error_report());
-  say_lines(stderr, notes);
+  if (!options.quiet) say_lines(stderr, notes);
   if (!written) {
     say(stderr, "%s", error.c_str());
     return Verdict::failed;
