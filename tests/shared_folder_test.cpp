@@ -432,6 +432,29 @@ TEST(HostileInputs, FolderLinksOutAndUnreadableFilesAreLeftOut) {
   EXPECT_EQ(toolkit({"dump", dir.path("lib.quo"), dir.path("lib.idx")}).out, "Outside.\n%\n");
 }
 
+// A library whose files the user may write, in a folder the user may not: the build
+// says that the folder must take new files, and why, and leaves the pair as it was.
+TEST(HostileInputs, WritableFilesInAFolderThatTakesNoNewOnes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to build as a user who cannot write the folder";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path("").c_str(), 0755), 0);
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", "Old.\n"), dir.path("lib.quo"), dir.path("lib.idx")}).status, 0);
+  for (const char* f : {"lib.quo", "lib.idx"}) ASSERT_EQ(chmod(dir.path(f).c_str(), 0666), 0);
+  const std::string input = dir.write("new.txt", "New.\n");
+  ASSERT_EQ(chmod(input.c_str(), 0644), 0);
+  const std::string copy = dir.path("veltis21-lib");
+  fs::copy_file(VELTIS_TOOLKIT, copy);
+  ProcessOptions as_user;
+  as_user.as_uid = unused_uid();
+  const ProcessResult r = run_process({copy, "build", input, dir.path("lib.quo"), dir.path("lib.idx")}, as_user);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(": no new file can be made beside it: Permission denied; the folder " + dir.root().string() +
+                       " must take new files, since a library is replaced as a whole by files made beside the old ones"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(toolkit({"dump", dir.path("lib.quo"), dir.path("lib.idx")}).out, "Old.\n%\n");
+}
+
 // Replacements are counted, and listed, only in the quotations that are stored: each
 // list line goes out as its quotation is stored.
 TEST(HostileInputs, ReplacementsCountOnlyStoredQuotations) {

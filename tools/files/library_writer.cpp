@@ -80,6 +80,11 @@ bool write_temporary(Target& t, Write write_bytes, std::string& error) {
                                   " stands where the build writes its new file, and it is no file of a build of "
                                   "yours; remove it, or build elsewhere; nothing written"
                             : t.shown() + ": no new file can be made beside it: " + std::strerror(errno);
+    // The file itself may be writable: a library is replaced whole, by a new file made
+    // beside the old one, so it is the folder that must be.
+    if (errno == EACCES || errno == EPERM || errno == EROFS)
+      error += "; the folder " + quoted_name(f.folder) +
+               " must take new files, since a library is replaced as a whole by files made beside the old ones";
     return false;
   }
   t.created = true;
