@@ -384,8 +384,15 @@ TEST_F(Toolkit, FoldersAndFilesNamedTwice) {
   ASSERT_EQ(twice.status, 0) << twice.err;
   EXPECT_EQ(dump().out, "from a\n%\nfrom b\n%\n");
   EXPECT_NE(twice.err.find("2 files were named again"), std::string::npos) << twice.err;
-  // Named by itself, a file that is no text still refuses the build.
+  // Named by itself, a file that is no text still refuses the build; a strfile index, as
+  // a glob over the folder names it, with the way to name the folder instead.
   EXPECT_EQ(toolkit({"build", dir_.path("fortunes/a.dat"), quo(), idx()}).status, 1);
+  ProcessResult globbed = toolkit({"build", dir_.path("fortunes/a"), dir_.path("fortunes/b.dat"), quo(), idx()});
+  EXPECT_EQ(globbed.status, 1);
+  EXPECT_EQ(globbed.err, "veltis21-lib: " + dir_.path("fortunes/b.dat") +
+                             ": a strfile index (fortune's .dat), not a text; to build every text of its folder, name "
+                             "the folder: 'veltis21-lib build -twbrf " + dir_.path("fortunes") +
+                             " OUT.quo OUT.idx'; nothing written\n");
 }
 
 // Every problem is found in one pass; twenty are listed, the rest counted, and the

@@ -66,6 +66,14 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
       error.clear();
       break;
     }
+    if (first && is_strfile_index(piece, info.st_size)) {
+      // Named, as a glob over a fortune folder names it.
+      error = shown_name(input.name) + ": a strfile index (fortune's .dat), not a text; to build every text of its "
+              "folder, name the folder: 'veltis21-lib build -twbrf " + quoted_name(folder_of(input.name)) +
+              " OUT.quo OUT.idx'; nothing written";
+      status = Verdict::refused;
+      break;
+    }
     if (first && looks_binary(piece)) {
       error = shown_name(input.name) + ": not a text file (it holds NUL bytes or is mostly not UTF-8)";
       if (input.in_folder) {
