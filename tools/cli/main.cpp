@@ -280,6 +280,16 @@ Verdict run_build(const CommandLine& line) {
   paths.resize(paths.size() - 2);
   if (quote_path == "-" || index_path == "-")
     return usage_error("- is standard input, which is read, not written: name the files to write", "build");
+  // The outputs are looked at first: a folder that is not there is said before any text
+  // is read, not after the summary of a build that could never be written.
+  {
+    LibraryPair pair;
+    std::string unusable;
+    if (!resolve_pair(quote_path, index_path, pair, unusable)) {
+      say(stderr, "%s; nothing written", unusable.c_str());
+      return Verdict::failed;
+    }
+  }
   if (!options.quiet && library_names_look_swapped(quote_path, index_path))
     say(stderr, "warning: %s and %s look swapped: the quote file is named first, then its index",
         quoted_name(quote_path).c_str(), quoted_name(index_path).c_str());
