@@ -12,6 +12,7 @@
 #include "tests/support/memory_display.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/screen_compare.h"
+#include "tests/support/shown_words.h"
 
 namespace {
 
@@ -161,22 +162,6 @@ class Bodies {
   }
   uint32_t state_;
 };
-
-// The words a reader sees in a body: runs of letters, bells being no cells.
-std::vector<std::string> shown_words(const std::string& body) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : body + " ") {
-    if (c == '\a') continue;
-    if (c == ' ' || c == '\t' || c == '\n') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  return words;
-}
 
 // Each word no longer than half the row is a whole token of the rows, in order; a
 // longer one may be cut into several tokens that make it up.

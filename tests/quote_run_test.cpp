@@ -24,6 +24,7 @@
 #include "tests/support/process.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/screen_compare.h"
+#include "tests/support/shown_words.h"
 #include "tests/support/toolkit_run.h"
 
 namespace {
@@ -360,20 +361,6 @@ TEST(QuotePicture, NeverReadsNorChangesTheTerminal) {
   }
 }
 
-std::vector<std::string> words_of(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text + " ") {
-    if (c == ' ' || c == '\t' || c == '\n') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  return words;
-}
-
 std::string without_blanks(const std::string& text) {
   std::string kept;
   for (char c : text)
@@ -396,7 +383,7 @@ class EveryNarrowWidth : public testing::TestWithParam<int> {};
 TEST_P(EveryNarrowWidth, FoldsAtSpacesInColourAndPlain) {
   TempDir dir;
   write_single_record_library(dir, kFranklin);
-  const std::vector<std::string> body_words = words_of(kFranklin), credit_words = words_of(std::string(kCredit));
+  const std::vector<std::string> body_words = shown_words(kFranklin), credit_words = shown_words(std::string(kCredit));
   const int width = GetParam();
   for (bool plain : {false, true}) {
     {
@@ -425,8 +412,8 @@ TEST_P(EveryNarrowWidth, FoldsAtSpacesInColourAndPlain) {
       // Every word of the body is at most 9 characters, and the credit's too: from 10
       // columns on (the text's first rows keep their one-column indent) none is broken.
       if (width >= 10) {
-        EXPECT_EQ(words_of(text), body_words) << text;
-        EXPECT_EQ(words_of(credit), credit_words) << credit;
+        EXPECT_EQ(shown_words(text), body_words) << text;
+        EXPECT_EQ(shown_words(credit), credit_words) << credit;
       } else {
         EXPECT_EQ(without_blanks(text), without_blanks(kFranklin)) << text;
         EXPECT_EQ(without_blanks(credit), without_blanks(std::string(kCredit))) << credit;
