@@ -38,7 +38,10 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
   for (size_t k = 0; k < stored.size() && k < 4; ++k) {
     const int n = static_cast<int>(k) + 1;
     std::string text;
-    append_text_form(text, stored_body(built, stored[k]));
+    SpoolWindow window(built.bodies);
+    const char* body = window.body(stored[k].offset, stored[k].length);
+    if (body == nullptr) std::abort();
+    append_text_form(text, {body, static_cast<size_t>(stored[k].length)});
     const std::string shown = output_of([&](std::FILE* out) {
       if (show_entry(quote_file.path(), index_file.path(), n, std::to_string(n), out, quiet) != Verdict::success)
         std::abort();

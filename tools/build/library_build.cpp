@@ -528,9 +528,3 @@ BuildResult convert_quotations(const std::vector<std::string_view>& texts, const
   }
   return converter.finish();
 }
-
-std::string stored_body(const BuildResult& result, const StoredQuotation& quotation) {
-  std::string body(static_cast<size_t>(quotation.length), '\0');
-  if (!result.bodies.read(quotation.offset, body)) body.clear();
-  return body;
-}

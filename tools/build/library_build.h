@@ -219,9 +219,6 @@ class QuotationConverter {
   std::vector<Accepted> accepted_;
 };
 
-// A stored quotation's body, read back from the result's spool; empty where it cannot be.
-std::string stored_body(const BuildResult& result, const StoredQuotation& quotation);
-
 // The same for texts that are whole in memory.
 BuildResult convert_quotations(const std::vector<std::string_view>& texts, const BuildOptions& options);
 inline BuildResult convert_quotations(std::string_view text, const BuildOptions& options) {
