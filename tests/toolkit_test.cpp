@@ -454,11 +454,12 @@ TEST_F(Toolkit, ShowAndFind) {
   EXPECT_NE(toolkit({"show", quo(), idx(), "5"}).err.find("there is no entry 5"), std::string::npos);
 }
 
-// Letters of code page 437 match in either case, characters match whole, and damage is
-// named rather than passed over as no match.
+// Letters of code page 437 match in either case, characters match whole, one that the
+// code page lacks by the closest form that --replace stores, and damage is named rather
+// than passed over as no match.
 TEST_F(Toolkit, FindKnowsTheCodePagesLetters) {
   ASSERT_EQ(build("Caf\u00e9 au lait\n%\n\u00c9COLE DES \u00e2nes\n%\nSIGMA \u03a3 and sigma \u03c3\n%\n"
-                  "plain words\n%\n").status,
+                  "plain words\n%\nFive EUR -- and change\n%\n").status,
             0);
   struct Case {
     std::string text;
@@ -469,8 +470,11 @@ TEST_F(Toolkit, FindKnowsTheCodePagesLetters) {
       {"\u00e9cole", 0, "entry 2"},
       {"\u03c3 AND", 0, "entry 3"},
       {"\u00c2NES", 0, "entry 2"},  // the code page has the small letter, not the capital
-      {"", 0, "entry 1 entry 2 entry 3 entry 4"},
+      {"", 0, "entry 1 entry 2 entry 3 entry 4 entry 5"},
       {"\u4e2d", 1, ""},      // no body can hold it
+      // Typed as the code page lacks them, found as --replace stores them.
+      {"\u20ac --", 0, "entry 5"},
+      {"\u2014 AND", 0, "entry 5"},
   };
   for (const Case& c : cases) {
     ProcessResult r = toolkit({"find", quo(), idx(), c.text});

@@ -60,7 +60,8 @@ constexpr char kShowHelp[] =
 constexpr char kFindHelp[] =
     "find   writes each entry whose text holds TEXT (UTF-8), as show does, with a\n"
     "       line \"%\" between them; a letter matches in either case where code page\n"
-    "       437 has both; an empty TEXT matches every entry\n";
+    "       437 has both, a character it lacks as --replace stores it (a dash as --,\n"
+    "       the euro sign as EUR); an empty TEXT matches every entry\n";
 constexpr char kRecoverHelp[] =
     "recover  mends what a build that was stopped (killed, or the power lost) left\n"
     "       beside the library: the pair it was replacing, whole, as it was before that\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <locale.h>
 #include <wctype.h>
@@ -10,6 +11,7 @@
 #include "base/utf8.h"
 #include "layout/column_step.h"
 #include "format/text_form.h"
+#include "tools/build/transliteration.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ SearchPattern make_search_pattern(std::string_view text) {
   SearchPattern pattern;
   const std::array<uint8_t, 256>& lower = lower_case_bytes();
   const CaseMapping mapping;
+  std::optional<Transliteration> transliteration;  // opened only for a character the code page lacks
   for (size_t at = 0; at < text.size();) {
     const DecodedCharacter d = decode_utf8(text, at);
     if (!d.valid) {
@@ -79,8 +82,17 @@ SearchPattern make_search_pattern(std::string_view text) {
     }
     at += static_cast<size_t>(d.length);
     const CharacterConversion conversion = byte_to_find(d.code_point, mapping);
-    if (conversion.fate != CharacterFate::stored) pattern.can_match = false;
-    pattern.folded += static_cast<char>(lower[conversion.byte]);
+    if (conversion.fate == CharacterFate::stored) {
+      pattern.folded += static_cast<char>(lower[conversion.byte]);
+      continue;
+    }
+    // A character the code page lacks is looked for in the closest form that --replace
+    // stores for it: what was typed finds what was stored.
+    if (!transliteration) transliteration.emplace();
+    const bool has_form = conversion.fate == CharacterFate::no_form || conversion.fate == CharacterFate::acts_as_control;
+    const std::string closest = has_form ? transliteration->closest_form(d.code_point) : std::string();
+    if (closest.empty()) pattern.can_match = false;
+    for (const char b : closest) pattern.folded += static_cast<char>(lower[static_cast<uint8_t>(b)]);
   }
   if (pattern.folded.empty()) return pattern;
   auto forms_of = [&lower](uint8_t folded) {
