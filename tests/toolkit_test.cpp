@@ -13,6 +13,7 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tools/build/transliteration.h"
 #include "tools/readers/body_search.h"
 #include "tools/build/header_numbering.h"
 #include "format/text_form.h"
@@ -502,6 +503,28 @@ TEST_F(Toolkit, FindKnowsTheCodePagesLetters) {
   EXPECT_NE(swapped.err.find("'veltis21-lib check "), std::string::npos) << swapped.err;
 }
 
+// The closest forms, whatever the locale the toolkit runs in: a letter's base where the
+// code page lacks it with its mark, the code page's bullet operator for a bullet, the
+// tables' words for signs, and nothing where there is no form.
+TEST(Transliteration, ClosestFormsInCodePage437) {
+  const struct {
+    char32_t character;
+    std::string form;  // code page 437 bytes
+  } cases[] = {
+      {U'\u00e3', "a"},   // a with a tilde
+      {U'\u0141', "L"},   // L with a stroke
+      {U'\u0151', "o"},   // o with a double acute
+      {U'\u015c', "S"},   // S with a circumflex
+      {U'\u2022', "\xF9"},  // a bullet: the bullet operator
+      {U'\u2014', "--"},  // an em dash
+      {U'\u20ac', "EUR"},
+      {U'\u4e2d', ""},    // none
+  };
+  Transliteration transliteration;
+  for (const auto& c : cases)
+    EXPECT_EQ(transliteration.closest_form(c.character), c.form) << static_cast<uint32_t>(c.character);
+}
+
 // A match is found wherever it starts, across the 8-byte steps of the scan and up to
 // the body's last byte, and a near miss is not taken for one.
 TEST(BodySearch, FindsAMatchAtEveryPlace) {
@@ -561,17 +584,17 @@ TEST_F(Toolkit, OutputsThatAreInputsOrOneFile) {
 }
 
 TEST_F(Toolkit, ReplaceAndSkip) {
-  // The closest form where the C library knows one (a bullet is the glyph of byte 7, so
-  // it is no glyph of its own in a body), and "?" where not.
+  // The closest form where there is one (a bullet is the glyph of byte 7, so it is no
+  // glyph of its own in a body: the bullet operator stands for it), and "?" where not.
   ProcessResult replaced = build("caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x80\xA2 \xFF\n", {"--replace", "--verbose"});
   ASSERT_EQ(replaced.status, 0) << replaced.err;
   EXPECT_NE(replaced.err.find("3 characters replaced with ?"), std::string::npos) << replaced.err;
   EXPECT_NE(replaced.err.find("1 character given the closest form"), std::string::npos) << replaced.err;
   EXPECT_NE(replaced.err.find("quotes.txt:1:6: U+4E2D replaced with ?\n"), std::string::npos) << replaced.err;
-  EXPECT_NE(replaced.err.find("quotes.txt:1:9: U+2022 replaced with o\n"), std::string::npos) << replaced.err;
+  EXPECT_NE(replaced.err.find("quotes.txt:1:9: U+2022 replaced with \u2219\n"), std::string::npos) << replaced.err;
   EXPECT_NE(replaced.err.find("quotes.txt:1:11: a byte that is not UTF-8 replaced with ?\n"), std::string::npos)
       << replaced.err;
-  EXPECT_EQ(dump().out, "caf\xC3\xA9 ?? o ?\n%\n");
+  EXPECT_EQ(dump().out, "caf\xC3\xA9 ?? \u2219 ?\n%\n");
   ProcessResult typography = build("\u2014 \u201Cq\u201D \u2018s\u2019 \u2026 \u20AC \u0153 \u2122\n", {"--replace"});
   ASSERT_EQ(typography.status, 0) << typography.err;
   EXPECT_EQ(typography.err.find("replaced with ?"), std::string::npos) << typography.err;

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <iconv.h>
+#include <locale.h>
 
 #include <string>
 #include <unordered_map>
 
 // The closest form in code page 437 of a character that the code page lacks ("--" for
-// an em dash, "EUR" for the euro sign), by the C library's transliteration. Empty when
-// there is none, or when the form holds a byte that would act on the screen.
+// an em dash, "EUR" for the euro sign, "a" for an a with a tilde), by the C library's
+// transliteration, with the C.UTF-8 locale's tables, which drop a combining mark the
+// code page cannot show, whatever the user's locale; and a bullet as the code page's
+// own bullet operator, which is closer than the "o" of those tables. Empty when there is
+// none, or when the form holds a byte that would act on the screen.
 class Transliteration {
  public:
   Transliteration();
@@ -18,6 +22,7 @@ class Transliteration {
   const std::string& closest_form(char32_t character);
 
  private:
+  locale_t tables_;  // C.UTF-8's, or 0 where it is not installed
   iconv_t to_code_page_;
   std::unordered_map<char32_t, std::string> known_;
 };

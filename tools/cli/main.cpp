@@ -308,8 +308,11 @@ Verdict run_build(const CommandLine& line) {
   options.on_replacement = [&inputs](const Replacement& r) {
     char character[16] = "a byte";
     if (r.valid) std::snprintf(character, sizeof character, "U+%04X", static_cast<unsigned>(r.character));
+    // The form is code page 437 bytes, said as the text that dump gives of them.
+    std::string form;
+    append_text_form(form, r.form);
     say(stderr, "%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
-        r.column, r.valid ? character : "a byte that is not UTF-8", r.form.c_str());
+        r.column, r.valid ? character : "a byte that is not UTF-8", form.c_str());
   };
   QuotationConverter converter(options);
   std::vector<size_t> read;  // the inputs that were texts
