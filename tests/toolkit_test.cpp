@@ -22,10 +22,10 @@ namespace {
 
 using namespace std::literals;
 
-ProcessResult toolkit(const std::vector<std::string>& words) {
+ProcessResult toolkit(const std::vector<std::string>& words, const ProcessOptions& options = {}) {
   std::vector<std::string> argv{VELTIS_TOOLKIT};
   argv.insert(argv.end(), words.begin(), words.end());
-  return run_process(argv);
+  return run_process(argv, options);
 }
 
 class Toolkit : public ::testing::Test {
@@ -489,6 +489,15 @@ TEST_F(Toolkit, FindKnowsTheCodePagesLetters) {
     }
     EXPECT_EQ(entries, c.entries) << c.text << "\n" << r.out;
   }
+  // In the text form, the entries found make a library of their own.
+  ProcessResult as_text = toolkit({"find", "--text", quo(), idx(), "sigma"});
+  EXPECT_EQ(as_text.status, 0);
+  EXPECT_EQ(as_text.out, "SIGMA \u03a3 and sigma \u03c3\n%\n");
+  ProcessOptions piped;
+  piped.input = as_text.out;
+  const std::string small_quo = dir_.path("small.quo"), small_idx = dir_.path("small.idx");
+  ASSERT_EQ(toolkit({"build", "-", small_quo, small_idx}, piped).status, 0);
+  EXPECT_EQ(toolkit({"dump", small_quo, small_idx}).out, as_text.out);
   // A lone lead byte is no character: it is refused, not found inside the "\u00e9" of
   // entry 1.
   ProcessResult lone = toolkit({"find", quo(), idx(), "\xc3"});
@@ -738,7 +747,7 @@ TEST_F(Toolkit, OptionsAndArgumentsAsGetoptReadsThem) {
       {{"build", "-r", text, dir_.path("nowhere/x.quo"), dir_.path("nowhere/x.idx")}, 2,
        "veltis21-lib: " + dir_.path("nowhere/x.quo") + ": cannot be used: No such file or directory; nothing written\n"},
       {{"build", "--help"}, 0, "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"},
-      {{"find", "-h"}, 0, "Usage: veltis21-lib find QUOTE INDEX TEXT\n"},
+      {{"find", "-h"}, 0, "Usage: veltis21-lib find [OPTIONS] QUOTE INDEX TEXT\n"},
       {{"find", quo(), idx(), "-dash"}, 0, "entry 2, quote # 2\n-dash\n"},
       {{"show", quo(), idx(), " 1"}, 0, "entry 1, quote # 1\none\n"},
       {{"show", quo(), idx(), "1 "}, 2, "show needs an entry number N, not '1 '"},

@@ -14,6 +14,8 @@ struct CommandOption {
   char letter;
   bool takes_number;
   const char* help;
+  // What it sets of build's options; null for another command's option, which its
+  // command asks for by name.
   void (*set)(BuildOptions& options, long number);
 };
 

@@ -226,7 +226,8 @@ const std::vector<CommandOption> kBuildOptions = {
 
 BuildOptions build_options(const CommandLine& line) {
   BuildOptions options;
-  for (const GivenOption& given : line.options) given.option->set(options, given.number);
+  for (const GivenOption& given : line.options)
+    if (given.option->set != nullptr) given.option->set(options, given.number);
   return options;
 }
 
@@ -383,9 +384,16 @@ Verdict run_show(const CommandLine& line) {
   return show_entry(words[0].c_str(), words[1].c_str(), n, given, stdout, standard_error_report());
 }
 
+// Whether the option of that name was given.
+bool given(const CommandLine& line, std::string_view name) {
+  return std::any_of(line.options.begin(), line.options.end(),
+                     [name](const GivenOption& g) { return g.option->name == name; });
+}
+
 Verdict run_find(const CommandLine& line) {
   const std::vector<std::string>& words = line.operands;
-  return find_entries(words[0].c_str(), words[1].c_str(), words[2], stdout, standard_error_report());
+  const FoundForm form = given(line, "text") ? FoundForm::text : FoundForm::labelled;
+  return find_entries(words[0].c_str(), words[1].c_str(), words[2], form, stdout, standard_error_report());
 }
 
 Verdict run_check(const CommandLine& line) {
@@ -428,6 +436,12 @@ struct Command {
 };
 
 const std::vector<CommandOption> kNoOptions;
+const std::vector<CommandOption> kFindOptions = {
+    {"text", 0, false,
+     "      --text         write the entries found in the text form that dump writes and\n"
+     "                     build reads, without their labels\n",
+     nullptr},
+};
 
 // Only build's options may come among its operands: the others' operands may start
 // with "-" (a TEXT to find, say) without a "--" before them.
@@ -437,7 +451,7 @@ const Command kCommands[] = {
     {"check", "QUOTE INDEX", 2, 2, false, &kNoOptions, kCheckHelp, "", "", kCheckStatuses, run_check},
     {"dump", "QUOTE INDEX", 2, 2, false, &kNoOptions, kDumpHelp, "", "", kDumpStatuses, run_dump},
     {"show", "QUOTE INDEX N", 3, 3, false, &kNoOptions, kShowHelp, "", "", kShowStatuses, run_show},
-    {"find", "QUOTE INDEX TEXT", 3, 3, false, &kNoOptions, kFindHelp, "", "", kFindStatuses, run_find},
+    {"find", "QUOTE INDEX TEXT", 3, 3, false, &kFindOptions, kFindHelp, "", "", kFindStatuses, run_find},
     {"recover", "QUOTE INDEX", 2, 2, false, &kNoOptions, kRecoverHelp, "", "", kRecoverStatuses, run_recover},
 };
 

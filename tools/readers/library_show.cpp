@@ -46,7 +46,7 @@ Verdict show_entry(const char* quote_path, const char* index_path, long n, std::
   return Verdict::success;
 }
 
-Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
+Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle, FoundForm form,
                      std::FILE* out, const Report& report) {
   const SearchPattern pattern = make_search_pattern(needle);
   if (!pattern.valid_utf8) {
@@ -74,6 +74,14 @@ Verdict find_entries(const char* quote_path, const char* index_path, std::string
       continue;
     }
     if (!body_holds(body, pattern)) continue;
+    if (form == FoundForm::text) {
+      ++found;
+      text.clear();
+      append_text_form(text, body);
+      text += "\n%\n";
+      std::fwrite(text.data(), 1, text.size(), out);
+      continue;
+    }
     if (found++ > 0) std::fputs("%\n", out);
     write_entry(out, k + 1, r, body, text);
   }

@@ -13,5 +13,10 @@ Verdict show_entry(const char* quote_path, const char* index_path, long n, std::
 
 // Lists, one line each, the entries whose text holds needle, ASCII letters matched
 // without regard to case: the entry's place, its quote number and its first line.
-Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle,
+// How find writes an entry found: labelled with its place and quote number, as show
+// does, the entries between lines of "%"; or in the text form, as dump does, for
+// build to read.
+enum class FoundForm { labelled, text };
+
+Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle, FoundForm form,
                      std::FILE* out, const Report& report);
