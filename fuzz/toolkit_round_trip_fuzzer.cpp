@@ -53,7 +53,7 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
     while (cut > 0 && cut < text.size() && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
     const std::string needle = text.substr(0, cut);
     const std::string found = output_of([&](std::FILE* out) {
-      if (find_entries(quote_file.path(), index_file.path(), needle, FoundForm::labelled, out, quiet) != Verdict::success) std::abort();
+      if (find_entries(quote_file.path(), index_file.path(), FindRequest{needle}, out, quiet) != Verdict::success) std::abort();
     });
     if (found.find("entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n") ==
         std::string::npos)

@@ -489,6 +489,32 @@ TEST_F(Toolkit, FindKnowsTheCodePagesLetters) {
     }
     EXPECT_EQ(entries, c.entries) << c.text << "\n" << r.out;
   }
+  // A POSIX extended regular expression, blind to case, a character one whatever its bytes.
+  const struct {
+    std::string expression;
+    int status;
+    std::string entries;
+  } expressions[] = {
+      {"lait|\u03c3 AND", 0, "entry 1, quote # 1|entry 3, quote # 3"},
+      {"^\u00e9cole", 0, "entry 2, quote # 2"},
+      {"caf.( |$)", 0, "entry 1, quote # 1"},
+      {"^nothing here$", 1, ""},
+      {"(", 2, ""},
+  };
+  for (const auto& e : expressions) {
+    ProcessResult r = toolkit({"find", "-E", quo(), idx(), e.expression});
+    EXPECT_EQ(r.status, e.status) << e.expression << ": " << r.err;
+    std::string entries;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("entry ", 0) != 0) continue;
+      if (!entries.empty()) entries += '|';
+      entries += line;
+    }
+    EXPECT_EQ(entries, e.entries) << e.expression;
+  }
+  EXPECT_NE(toolkit({"find", "-E", quo(), idx(), "("}).err.find("no POSIX extended regular expression"),
+            std::string::npos);
   // In the text form, the entries found make a library of their own.
   ProcessResult as_text = toolkit({"find", "--text", quo(), idx(), "sigma"});
   EXPECT_EQ(as_text.status, 0);

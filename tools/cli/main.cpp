@@ -392,8 +392,11 @@ bool given(const CommandLine& line, std::string_view name) {
 
 Verdict run_find(const CommandLine& line) {
   const std::vector<std::string>& words = line.operands;
-  const FoundForm form = given(line, "text") ? FoundForm::text : FoundForm::labelled;
-  return find_entries(words[0].c_str(), words[1].c_str(), words[2], form, stdout, standard_error_report());
+  FindRequest request;
+  request.text = words[2];
+  request.extended = given(line, "extended-regexp");
+  request.form = given(line, "text") ? FoundForm::text : FoundForm::labelled;
+  return find_entries(words[0].c_str(), words[1].c_str(), request, stdout, standard_error_report());
 }
 
 Verdict run_check(const CommandLine& line) {
@@ -437,6 +440,11 @@ struct Command {
 
 const std::vector<CommandOption> kNoOptions;
 const std::vector<CommandOption> kFindOptions = {
+    {"extended-regexp", 'E', false,
+     "  -E, --extended-regexp\n"
+     "                     TEXT is a POSIX extended regular expression, as grep -E takes\n"
+     "                     it, matched without regard to case on the text form\n",
+     nullptr},
     {"text", 0, false,
      "      --text         write the entries found in the text form that dump writes and\n"
      "                     build reads, without their labels\n",

@@ -2,6 +2,11 @@
 #include "tools/readers/library_show.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+
+#include <locale.h>
+#include <regex.h>
 
 #include "tools/readers/body_search.h"
 #include "tools/readers/open_library.h"
@@ -46,13 +51,66 @@ Verdict show_entry(const char* quote_path, const char* index_path, long n, std::
   return Verdict::success;
 }
 
-Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle, FoundForm form,
+namespace {
+
+// A regular expression over the quotations' text forms (UTF-8), compiled and matched
+// in the C.UTF-8 locale whatever the user's, so that a character is one whatever its
+// bytes.
+class TextExpression {
+ public:
+  explicit TextExpression(std::string_view source)
+      : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {
+    const locale_t previous = locale_ != locale_t{} ? uselocale(locale_) : locale_t{};
+    const std::string text(source);
+    error_ = regcomp(&expression_, text.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB);
+    if (error_ != 0) {
+      char why[256];
+      regerror(error_, &expression_, why, sizeof why);
+      why_ = why;
+    }
+    if (previous != locale_t{}) uselocale(previous);
+  }
+  ~TextExpression() {
+    if (error_ == 0) regfree(&expression_);
+    if (locale_ != locale_t{}) freelocale(locale_);
+  }
+  TextExpression(const TextExpression&) = delete;
+  TextExpression& operator=(const TextExpression&) = delete;
+
+  // Why it is no expression, or empty.
+  const std::string& failure() const { return why_; }
+  bool matches(const std::string& text) const {
+    const locale_t previous = locale_ != locale_t{} ? uselocale(locale_) : locale_t{};
+    const bool found = regexec(&expression_, text.c_str(), 0, nullptr, 0) == 0;
+    if (previous != locale_t{}) uselocale(previous);
+    return found;
+  }
+
+ private:
+  locale_t locale_;
+  regex_t expression_{};
+  int error_ = 0;
+  std::string why_;
+};
+
+}  // namespace
+
+Verdict find_entries(const char* quote_path, const char* index_path, const FindRequest& request,
                      std::FILE* out, const Report& report) {
-  const SearchPattern pattern = make_search_pattern(needle);
+  const SearchPattern pattern = make_search_pattern(request.extended ? std::string_view() : request.text);
   if (!pattern.valid_utf8) {
     report.line("the text to find is not valid UTF-8");
     return Verdict::failed;
   }
+  std::optional<TextExpression> expression;
+  if (request.extended) {
+    expression.emplace(request.text);
+    if (!expression->failure().empty()) {
+      report.line("the expression to find is no POSIX extended regular expression: %s", expression->failure().c_str());
+      return Verdict::failed;
+    }
+  }
+  const FoundForm form = request.form;
   OpenLibrary files;
   if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
     report.line("%s", failure.c_str());
@@ -73,7 +131,13 @@ Verdict find_entries(const char* quote_path, const char* index_path, std::string
       if (++damaged <= kDamageListed) report.line("%s", damaged_entry(quote_path, index_path, k + 1, r).c_str());
       continue;
     }
-    if (!body_holds(body, pattern)) continue;
+    if (expression) {
+      text.clear();
+      append_text_form(text, body);
+      if (!expression->matches(text)) continue;
+    } else if (!body_holds(body, pattern)) {
+      continue;
+    }
     if (form == FoundForm::text) {
       ++found;
       text.clear();

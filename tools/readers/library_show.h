@@ -18,5 +18,13 @@ Verdict show_entry(const char* quote_path, const char* index_path, long n, std::
 // build to read.
 enum class FoundForm { labelled, text };
 
-Verdict find_entries(const char* quote_path, const char* index_path, std::string_view needle, FoundForm form,
+// What find looks for: a text, or with extended set a POSIX extended regular expression
+// (regcomp(3)), matched without regard to case on each quotation's text form.
+struct FindRequest {
+  std::string_view text;
+  bool extended = false;
+  FoundForm form = FoundForm::labelled;
+};
+
+Verdict find_entries(const char* quote_path, const char* index_path, const FindRequest& request,
                      std::FILE* out, const Report& report);
