@@ -396,7 +396,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A SIGKILL while the reset waits for a stalled terminal leaves the terminal's open file,
 // which the shell shares, as it was: blocking.
 // The SIGKILL lands at one moment or another of the 60 ms wait, as the machine allows; a
-// run that the first signal ended sooner shows nothing, and another moment is tried.
+// run that the first signal ended sooner shows nothing, and another moment is tried. On a
+// loaded machine the program may not wait on the terminal yet when the first signal
+// comes (nothing drawn, no handler yet, so SIGTERM simply ends it): later attempts send
+// it later, within the stall.
 TEST(Hardening, KilledWhileTheResetWaits) {
   TempDir dir;
   write_single_record_library(dir, large_body());
@@ -405,9 +408,9 @@ TEST(Hardening, KilledWhileTheResetWaits) {
     TerminalRunSettings settings;
     settings.background_job = true;
     settings.signal = SIGTERM;
-    settings.signal_ms = 300;
+    settings.signal_ms = 300 + 100 * (attempt / 2);
     settings.kill_after_signal_ms = 25 + 10 * (attempt % 3);
-    settings.stall_ms = 700;
+    settings.stall_ms = 800;
     settings.flags_file = dir.path("flags");
     TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
     ASSERT_FALSE(r.timed_out);
