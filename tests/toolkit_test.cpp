@@ -340,6 +340,48 @@ TEST_F(Toolkit, SwappedNamesAreNamed) {
   EXPECT_EQ(check().err.find("swapped"), std::string::npos);
 }
 
+// A text in a character set of its own, named: read without loss where the code page
+// has the letter, the closest form where asked for, a character that a piece's end
+// cuts carried whole; without the name, the refusal names the option.
+TEST_F(Toolkit, CharsetOfTheText) {
+  const struct {
+    const char* charset;
+    std::string text;
+    std::vector<std::string> more;
+    std::string dumped;
+  } cases[] = {
+      {"ISO-8859-1", "Caf\xE9 cr\xE8me\n", {}, "Caf\u00e9 cr\u00e8me\n%\n"},
+      {"CP1252", "Five \x80 \x97 and \x93so\x94\n", {"--replace"}, "Five EUR -- and \"so\"\n%\n"},
+      {"CP437", "caf\x82 \xE1\n", {}, "caf\u00e9 \u00df\n%\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> options{std::string("--charset=") + c.charset};
+    options.insert(options.end(), c.more.begin(), c.more.end());
+    ProcessResult built = build(c.text, options);
+    EXPECT_EQ(built.status, 0) << c.charset << ": " << built.err;
+    EXPECT_EQ(dump().out, c.dumped) << c.charset;
+  }
+  // A euro sign (3 bytes) across the first 64 KiB piece's end.
+  std::string cut;
+  for (int line = 1; cut.size() < 65534 - 45; ++line)
+    cut += line % 10 == 0 ? "%\n" : "A line of words to fill the first piece.\n";
+  cut += std::string(65534 - cut.size(), 'y');  // the last line before the sign, under 80 columns
+  cut += "\xE2\x82\xAC end\n";
+  ProcessResult across = build(cut, {"--charset=UTF-8", "--replace"});
+  EXPECT_EQ(across.status, 0) << across.err;
+  EXPECT_EQ(across.err.find("not valid UTF-8"), std::string::npos) << across.err;
+  EXPECT_NE(dump().out.find("EUR end\n"), std::string::npos);
+
+  ProcessResult unknown = build("x\n", {"--charset=NO-SUCH-SET"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("--charset names no character set that iconv knows: 'NO-SUCH-SET'"), std::string::npos)
+      << unknown.err;
+  ProcessResult latin = build("Caf\xE9 cr\xE8me\n");
+  EXPECT_EQ(latin.status, 1);
+  EXPECT_NE(latin.err.find("a text in another character set is read with --charset=NAME"), std::string::npos)
+      << latin.err;
+}
+
 TEST_F(Toolkit, SeveralInputsAndStandardInput) {
   const std::string a = dir_.write("a.txt", "from a\n%\n"), b = dir_.write("b.txt", "from b\n\xFF\n");
   ProcessOptions options;

@@ -31,6 +31,7 @@ struct BuildOptions {
   bool fit_headers = false;  // number the quotations so that every record header fits
   bool verbose = false;      // every replacement and every quotation left out is listed
   bool quiet = false;        // (the command line's) only what refuses the build is said
+  std::string charset;       // the texts' character set, as iconv(3) names it; empty for UTF-8
   // With verbose, where each replacement in a stored quotation goes as soon as the
   // quotation is stored, so that the list is never kept; without it, the list is kept
   // in the result.

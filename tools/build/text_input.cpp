@@ -18,6 +18,7 @@
 #include "format/library_format.h"
 #include "tools/files/file_paths.h"
 #include "format/strfile_index.h"
+#include "tools/build/text_decoding.h"
 #include "tools/files/quoted_name.h"
 
 std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : quoted_name(name); }
@@ -31,7 +32,7 @@ constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (3 * (INT16_MAX + 1) + 
 }  // namespace
 
 Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                  bool& skipped, std::string& error) {
+                  const std::string& charset, bool& skipped, std::string& error) {
   skipped = false;
   const bool standard_input = input.name == "-";
   OwnedFd opened(standard_input ? -1 : open(input.name.c_str(), O_RDONLY | O_CLOEXEC));
@@ -52,13 +53,17 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
     errno = EISDIR;
     status = Verdict::failed;
   }
+  TextDecoding decoding(charset);
+  bool ended = false;
   for (bool first = true; status == Verdict::success; first = false) {
     const ssize_t n = read_up_to(fd, room.data(), room.size());
     if (n < 0) {
       status = Verdict::failed;
       break;
     }
-    const std::string_view piece(room.data(), static_cast<size_t>(n));
+    const std::string_view raw(room.data(), static_cast<size_t>(n));
+    // A strfile index is known by its own bytes, whatever the texts' set.
+    const std::string_view piece = first && is_strfile_index(raw, info.st_size) ? raw : decoding.decode(raw);
     // A folder's strfile index is left out without a word, as fortune leaves it; the
     // caller counts it.
     if (first && input.in_folder && is_strfile_index(piece, info.st_size)) {
@@ -81,6 +86,9 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
         error += "; left out";
       } else {
         error += "; nothing written";
+        // No NUL byte: likely a text in another character set.
+        if (charset.empty() && piece.find('\0') == std::string_view::npos)
+          error += "\na text in another character set is read with --charset=NAME (ISO-8859-1, CP1252, CP437)";
         status = Verdict::refused;
       }
       break;
@@ -93,8 +101,12 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
       break;
     }
     converter.add_piece(number, piece);
-    if (static_cast<size_t>(n) < room.size()) break;  // the file has ended
+    if (static_cast<size_t>(n) < room.size()) {  // the file has ended
+      ended = true;
+      break;
+    }
   }
+  if (ended) converter.add_piece(number, decoding.finish());
   if (status == Verdict::failed) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
   if (status == Verdict::success && !skipped) converter.end_text();
   return status;

@@ -27,7 +27,7 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
 // out: success, with skipped set and error saying why; a strfile index there (fortune's
 // .dat) with error empty, as fortune passes over it.
 Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                  bool& skipped, std::string& error);
+                  const std::string& charset, bool& skipped, std::string& error);
 
 // Whether text is plainly not a text file: it holds NUL bytes or bytes that are not
 // UTF-8 in more than one of every 8 of its first 64 KiB.

@@ -46,7 +46,8 @@ std::string mistake(std::string_view command, const std::vector<CommandOption>& 
                     const char* last_word) {
   const std::string where = " for " + std::string(command);
   if (const CommandOption* known_one = option_of(known, option_code); known_one != nullptr)
-    return "option " + name_of(*known_one) + where + (code == ':' ? " needs a number" : " takes no value");
+    return "option " + name_of(*known_one) + where +
+           (code == ':' ? (known_one->set_text != nullptr ? " needs a value" : " needs a number") : " takes no value");
   if (option_code == kHelpCode) return "option --help" + where + " takes no value";
   if (option_code != 0) return "unknown option" + where + ": -" + std::string(1, static_cast<char>(option_code));
   const std::string_view word(last_word);
@@ -75,9 +76,9 @@ bool parse_command_line(std::string_view command, const std::vector<std::string>
   std::string letters = permute ? ":" : "+:";
   std::vector<option> table;
   for (size_t i = 0; i < known.size(); ++i) {
-    const int argument = known[i].takes_number ? required_argument : no_argument;
-    table.push_back({known[i].name, argument, nullptr, code_of(known, i)});
-    if (known[i].letter != 0) letters += std::string(1, known[i].letter) + (known[i].takes_number ? ":" : "");
+    const bool takes_value = known[i].takes_number || known[i].set_text != nullptr;
+    table.push_back({known[i].name, takes_value ? required_argument : no_argument, nullptr, code_of(known, i)});
+    if (known[i].letter != 0) letters += std::string(1, known[i].letter) + (takes_value ? ":" : "");
   }
   table.push_back({"help", no_argument, nullptr, kHelpCode});
   letters += "h";
@@ -98,7 +99,7 @@ bool parse_command_line(std::string_view command, const std::vector<std::string>
     }
     for (size_t i = 0; i < known.size(); ++i) {
       if (code_of(known, i) != code) continue;
-      GivenOption given{&known[i], 0};
+      GivenOption given{&known[i], 0, known[i].set_text != nullptr ? std::string(optarg) : std::string()};
       if (known[i].takes_number && !parse_option_number(optarg, given.number)) {
         error = "option " + name_of(known[i]) + " for " + std::string(command) + " needs a number of 0 or more, not '" +
                 optarg + "'";

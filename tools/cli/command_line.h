@@ -17,11 +17,14 @@ struct CommandOption {
   // What it sets of build's options; null for another command's option, which its
   // command asks for by name.
   void (*set)(BuildOptions& options, long number);
+  // For an option that takes a word (--charset=NAME): what it sets of build's options.
+  void (*set_text)(BuildOptions& options, const std::string& text) = nullptr;
 };
 
 struct GivenOption {
   const CommandOption* option;
-  long number;  // when it takes one
+  long number;       // when it takes one
+  std::string text;  // when it takes a word
 };
 
 struct CommandLine {

@@ -27,6 +27,7 @@
 #include "tools/files/library_writer.h"
 #include "tools/files/output_paths.h"
 #include "format/text_form.h"
+#include "tools/build/text_decoding.h"
 #include "tools/build/text_input.h"
 #include "tools/report/verdict.h"
 
@@ -169,6 +170,9 @@ void print_way_out(const ProblemList& problems, const BuildOptions& options) {
   if (characters > 0)
     say(stderr, "%zu %s that cannot be shown%s", characters, plural(characters, "character", "characters"),
         options.replace ? "" : ": --replace puts the closest form, or \"?\", in their place");
+  if (problems.count(ProblemKind::invalid_utf8) > 0 && options.charset.empty())
+    say(stderr, "a text that is not UTF-8 is read in its own character set with --charset=NAME (ISO-8859-1, CP1252, "
+                "CP437)");
   if (wide > 0) {
     std::string ways;
     auto way = [&ways](bool given, const char* text) {
@@ -214,6 +218,10 @@ const std::vector<CommandOption> kBuildOptions = {
      [](BuildOptions& o, long) { o.verbose = true; }},
     {"quiet", 'q', false, "  -q, --quiet        say only what refuses the build: no summary, no note\n",
      [](BuildOptions& o, long) { o.quiet = true; }},
+    {"charset", 0, false,
+     "      --charset=NAME the texts are in that character set, as iconv names it\n"
+     "                     (ISO-8859-1, CP1252, CP437), not UTF-8\n",
+     nullptr, [](BuildOptions& o, const std::string& name) { o.charset = name; }},
     {"max-lines", 0, true,
      "      --max-lines=N, --min-lines=N, --max-chars=N, --min-chars=N\n"
      "                     keep only the quotations of at most (or at least) N lines\n"
@@ -226,8 +234,10 @@ const std::vector<CommandOption> kBuildOptions = {
 
 BuildOptions build_options(const CommandLine& line) {
   BuildOptions options;
-  for (const GivenOption& given : line.options)
+  for (const GivenOption& given : line.options) {
+    if (given.option->set_text != nullptr) given.option->set_text(options, given.text);
     if (given.option->set != nullptr) given.option->set(options, given.number);
+  }
   return options;
 }
 
@@ -282,6 +292,8 @@ Verdict run_build(const CommandLine& line) {
   paths.resize(paths.size() - 2);
   if (quote_path == "-" || index_path == "-")
     return usage_error("- is standard input, which is read, not written: name the files to write", "build");
+  if (!TextDecoding(options.charset).usable())
+    return usage_error("--charset names no character set that iconv knows: '" + options.charset + "'", "build");
   // The outputs are looked at first: a folder that is not there is said before any text
   // is read, not after the summary of a build that could never be written.
   {
@@ -324,12 +336,13 @@ Verdict run_build(const CommandLine& line) {
     for (size_t i = 0; i < inputs.size(); ++i) {
       std::string error;
       bool skipped = false;
-      const Verdict status = read_text(inputs[i], static_cast<int>(i), converter, room, skipped, error);
+      const Verdict status =
+          read_text(inputs[i], static_cast<int>(i), converter, room, options.charset, skipped, error);
       if (status == Verdict::success && skipped && error.empty()) {
         ++strfile_indexes;
         continue;
       }
-      if (status != Verdict::success || (skipped && !options.quiet)) say(stderr, "%s", error.c_str());
+      if (status != Verdict::success || (skipped && !options.quiet)) say_lines(stderr, error);
       if (status != Verdict::success) return status;
       if (!skipped) read.push_back(i);
     }
