@@ -285,17 +285,11 @@ void QuotationConverter::add_line(int input, int number, std::string_view line, 
   if (!first_row) draft_.body += '\n';
   ++draft_.rows;
   const int lead = first_row ? kFirstRowIndent : 0;
-  // Most lines: plain as the scan found them, stored as they are, and within the band.
-  if (plain_columns >= 0 && plain_columns <= kBandColumns - lead &&
-      (plain_columns == static_cast<int64_t>(line.size()) || !options_.expand_tabs)) {
-    draft_.body += line;
-    return;
-  }
+  const size_t row_start = draft_.body.size();
+  if (stored_row_fits(line, lead, plain_columns, input, number)) return;
   BuildProblem where;
   where.input = input;
   where.line = number;
-  const size_t row_start = draft_.body.size();
-  if (stored_row_fits(line, lead, plain_columns, where)) return;
   // Too wide: folded where asked, else refused by the text column of the first
   // character past the edge.
   if (options_.wrap || options_.break_words) {
@@ -329,8 +323,8 @@ void QuotationConverter::add_line(int input, int number, std::string_view line, 
 // Appends the line's stored form to the body and measures it, once: a plain line (printable
 // ASCII and tabs, as the scan for its end found it) by that scan or as its tabs are laid
 // out at stops, any other as it is stored. Whether it fits the band after lead.
-bool QuotationConverter::stored_row_fits(std::string_view line, int lead, int64_t plain_columns,
-                                         const BuildProblem& where) {
+bool QuotationConverter::stored_row_fits(std::string_view line, int lead, int64_t plain_columns, int input,
+                                         int number) {
   const int room = kBandColumns - lead;
   const int64_t width = plain_columns == kUnknownWidth ? plain_width(line) : plain_columns;
   if (width >= 0 && (width == static_cast<int64_t>(line.size()) || !options_.expand_tabs)) {
@@ -338,6 +332,9 @@ bool QuotationConverter::stored_row_fits(std::string_view line, int lead, int64_
     return width <= room;
   }
   if (width >= 0) return append_at_stops(line, lead, draft_.body) <= room;
+  BuildProblem where;
+  where.input = input;
+  where.line = number;
   const size_t row_start = draft_.body.size();
   convert_characters(line, lead, where, draft_.body, nullptr);
   return measure_line(std::string_view(draft_.body).substr(row_start), lead > 0).fits;

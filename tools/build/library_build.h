@@ -185,7 +185,7 @@ class QuotationConverter {
 
   void take_line(std::string_view line, int64_t plain_columns);
   void add_line(int input, int number, std::string_view line, int64_t plain_columns);
-  bool stored_row_fits(std::string_view line, int lead, int64_t plain_columns, const BuildProblem& where);
+  bool stored_row_fits(std::string_view line, int lead, int64_t plain_columns, int input, int number);
   void convert_characters(std::string_view line, int lead, BuildProblem where, std::string& out,
                           std::vector<int>* columns);
   void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);

@@ -17,34 +17,18 @@ constexpr CloserForm kCloserForms[] = {
     {U'\u2022', '\xF9'},  // a bullet: the bullet operator, not "o"
 };
 
-// The C library's tables apply as the locale of the thread that converts has them.
-class InLocale {
- public:
-  explicit InLocale(locale_t locale) : previous_(locale != locale_t{} ? uselocale(locale) : locale_t{}) {}
-  ~InLocale() {
-    if (previous_ != locale_t{}) uselocale(previous_);
-  }
-  InLocale(const InLocale&) = delete;
-  InLocale& operator=(const InLocale&) = delete;
-
- private:
-  locale_t previous_;
-};
-
-// glibc knows code page 437 as IBM437.
-iconv_t open_conversion(locale_t tables) {
-  const InLocale with_tables(tables);
+// glibc knows code page 437 as IBM437; its tables apply as the thread's locale has them.
+iconv_t open_conversion(const Utf8Locale& tables) {
+  const Utf8Locale::InUse with_tables(tables);
   return iconv_open("IBM437//TRANSLIT", "UTF-8");
 }
 
 }  // namespace
 
-Transliteration::Transliteration()
-    : tables_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})), to_code_page_(open_conversion(tables_)) {}
+Transliteration::Transliteration() : to_code_page_(open_conversion(tables_)) {}
 
 Transliteration::~Transliteration() {
   if (to_code_page_ != kNoConversion) iconv_close(to_code_page_);
-  if (tables_ != locale_t{}) freelocale(tables_);
 }
 
 const std::string& Transliteration::closest_form(char32_t character) {
@@ -57,7 +41,7 @@ const std::string& Transliteration::closest_form(char32_t character) {
     }
   }
   if (to_code_page_ == kNoConversion) return form;
-  const InLocale with_tables(tables_);
+  const Utf8Locale::InUse with_tables(tables_);
   char utf8[4];
   const size_t length = encode_utf8(character, utf8);
   char* in = utf8;

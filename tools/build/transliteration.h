@@ -1,10 +1,11 @@
 #pragma once
 
 #include <iconv.h>
-#include <locale.h>
 
 #include <string>
 #include <unordered_map>
+
+#include "tools/build/utf8_locale.h"
 
 // The closest form in code page 437 of a character that the code page lacks ("--" for
 // an em dash, "EUR" for the euro sign, "a" for an a with a tilde), by the C library's
@@ -22,7 +23,7 @@ class Transliteration {
   const std::string& closest_form(char32_t character);
 
  private:
-  locale_t tables_;  // C.UTF-8's, or 0 where it is not installed
+  Utf8Locale tables_;  // declared first: the conversion is opened with its tables
   iconv_t to_code_page_;
   std::unordered_map<char32_t, std::string> known_;
 };

@@ -12,22 +12,17 @@
 #include "layout/column_step.h"
 #include "format/text_form.h"
 #include "tools/build/transliteration.h"
+#include "tools/build/utf8_locale.h"
 
 namespace {
 
 // The C library's case mappings, from its UTF-8 locale; without one only ASCII letters
 // have a known case.
 struct CaseMapping {
-  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  Utf8Locale utf8;
 
-  CaseMapping() = default;
-  CaseMapping(const CaseMapping&) = delete;
-  CaseMapping& operator=(const CaseMapping&) = delete;
-  ~CaseMapping() {
-    if (utf8 != static_cast<locale_t>(nullptr)) freelocale(utf8);
-  }
   char32_t lower(char32_t c) const {
-    if (utf8 != static_cast<locale_t>(nullptr)) return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8));
+    if (utf8.get() != locale_t{}) return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8.get()));
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
   }
 };

@@ -5,20 +5,18 @@
 #include <optional>
 #include <string>
 
-#include <locale.h>
 #include <regex.h>
 
 #include "tools/readers/body_search.h"
 #include "tools/readers/open_library.h"
+#include "tools/build/utf8_locale.h"
 #include "format/text_form.h"
 
 namespace {
 
 // An entry as show and find write it: a line with its place and quote number, then its
-// text form. The body may hold byte 0, which stands for U+0000.
-void write_entry(std::FILE* out, int n, const LibraryEntry& entry, std::string_view body, std::string& text) {
-  text.clear();
-  append_text_form(text, body);
+// text form (of a body that may hold byte 0, which stands for U+0000).
+void write_entry(std::FILE* out, int n, const LibraryEntry& entry, const std::string& text) {
   std::fprintf(out, "entry %d, quote # %d\n", n, entry.header.number);
   std::fwrite(text.data(), 1, text.size(), out);
   std::fputc('\n', out);
@@ -47,7 +45,8 @@ Verdict show_entry(const char* quote_path, const char* index_path, long n, std::
     return Verdict::refused;
   }
   std::string text;
-  write_entry(out, k, r, body, text);
+  append_text_form(text, body);
+  write_entry(out, k, r, text);
   return Verdict::success;
 }
 
@@ -58,9 +57,8 @@ namespace {
 // bytes.
 class TextExpression {
  public:
-  explicit TextExpression(std::string_view source)
-      : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {
-    const locale_t previous = locale_ != locale_t{} ? uselocale(locale_) : locale_t{};
+  explicit TextExpression(std::string_view source) {
+    const Utf8Locale::InUse in_utf8(locale_);
     const std::string text(source);
     error_ = regcomp(&expression_, text.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB);
     if (error_ != 0) {
@@ -68,11 +66,9 @@ class TextExpression {
       regerror(error_, &expression_, why, sizeof why);
       why_ = why;
     }
-    if (previous != locale_t{}) uselocale(previous);
   }
   ~TextExpression() {
     if (error_ == 0) regfree(&expression_);
-    if (locale_ != locale_t{}) freelocale(locale_);
   }
   TextExpression(const TextExpression&) = delete;
   TextExpression& operator=(const TextExpression&) = delete;
@@ -80,14 +76,12 @@ class TextExpression {
   // Why it is no expression, or empty.
   const std::string& failure() const { return why_; }
   bool matches(const std::string& text) const {
-    const locale_t previous = locale_ != locale_t{} ? uselocale(locale_) : locale_t{};
-    const bool found = regexec(&expression_, text.c_str(), 0, nullptr, 0) == 0;
-    if (previous != locale_t{}) uselocale(previous);
-    return found;
+    const Utf8Locale::InUse in_utf8(locale_);
+    return regexec(&expression_, text.c_str(), 0, nullptr, 0) == 0;
   }
 
  private:
-  locale_t locale_;
+  Utf8Locale locale_;
   regex_t expression_{};
   int error_ = 0;
   std::string why_;
@@ -131,23 +125,19 @@ Verdict find_entries(const char* quote_path, const char* index_path, const FindR
       if (++damaged <= kDamageListed) report.line("%s", damaged_entry(quote_path, index_path, k + 1, r).c_str());
       continue;
     }
-    if (expression) {
-      text.clear();
-      append_text_form(text, body);
-      if (!expression->matches(text)) continue;
-    } else if (!body_holds(body, pattern)) {
-      continue;
-    }
+    // The text form, made once: an expression is matched on it, and it is written.
+    if (!expression && !body_holds(body, pattern)) continue;
+    text.clear();
+    append_text_form(text, body);
+    if (expression && !expression->matches(text)) continue;
     if (form == FoundForm::text) {
       ++found;
-      text.clear();
-      append_text_form(text, body);
       text += "\n%\n";
       std::fwrite(text.data(), 1, text.size(), out);
       continue;
     }
     if (found++ > 0) std::fputs("%\n", out);
-    write_entry(out, k + 1, r, body, text);
+    write_entry(out, k + 1, r, text);
   }
   if (damaged > kDamageListed) report.line("... and %d more damaged entries", damaged - kDamageListed);
   if (damaged > 0) {

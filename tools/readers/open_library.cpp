@@ -5,11 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
 
 
 #include "format/library_format.h"
-#include "format/quote_header.h"
 
 namespace {
 
@@ -75,10 +73,9 @@ bool begins_as_quote_file(const char* path) {
   LibraryFile file;
   OwnedFd owner;
   if (open_regular_file(path, file, owner) != 0) return false;
-  uint8_t stored[kHeaderBytes];
-  if (pread(file.fd, stored, sizeof stored, 0) != static_cast<ssize_t>(sizeof stored)) return false;
-  char text[kHeaderTextBytes];
-  for (int i = 0; i < kHeaderTextBytes; ++i) text[i] = static_cast<char>(descramble(stored[i]));
-  const HeaderParse parse = parse_header({text, sizeof text});
-  return parse.numbers == 2 && parse.header.length > 0 && kHeaderBytes + int64_t{parse.header.length} <= file.size;
+  // The first record read as every reader reads one.
+  uint8_t buffer[kHeaderBytes];
+  QuoteSource source(file, buffer);
+  const HeaderRead read = source.read_header();
+  return read.header.length > 0 && check_record(0, read, file.size) == LibraryDamage::none;
 }
