@@ -12,8 +12,7 @@ constexpr std::string_view kUsage =
     "   [\\path\\]veltis21.idx [-N]\n\n"
     " If you want VELTIS21 to display the quote number, include the -N. \n\n"
     " VELTIS21 is free software under the MIT licence: you may use, copy, change\n"
-    " and share it. Please send comments and bug reports to the project's\n"
-    " issue tracker.\n";
+    " and share it.\n";
 
 }  // namespace
 

@@ -46,8 +46,9 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
       if (show_entry(quote_file.path(), index_file.path(), n, std::to_string(n), out, quiet) != Verdict::success)
         std::abort();
     });
-    if (shown != "entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n")
-      std::abort();
+    std::string label = "entry " + std::to_string(n);
+    if (stored[k].number != n) label += ", quote # " + std::to_string(stored[k].number);
+    if (shown != label + "\n" + text + "\n") std::abort();
     // Up to 6 bytes of the first line, cut where a character starts.
     size_t cut = std::min(text.find('\n'), std::min(text.size(), size_t{6}));
     while (cut > 0 && cut < text.size() && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
@@ -55,9 +56,7 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
     const std::string found = output_of([&](std::FILE* out) {
       if (find_entries(quote_file.path(), index_file.path(), FindRequest{needle}, out, quiet) != Verdict::success) std::abort();
     });
-    if (found.find("entry " + std::to_string(n) + ", quote # " + std::to_string(stored[k].number) + "\n" + text + "\n") ==
-        std::string::npos)
-      std::abort();
+    if (found.find(label + "\n" + text + "\n") == std::string::npos) std::abort();
   }
 }
 

@@ -25,12 +25,13 @@ for f in "$folder"/*; do
   expected=$((expected + n))
 done
 # Quiet: no line for the strfile indexes or for the links to texts already read; what is
-# left is a line for each kind of change the build made (at most 5 kinds here).
+# left is a line for each kind of change the build made or thing it found (at most 6
+# kinds here: empty quotations, closest forms, "?", folds, repeats, numbered ahead).
 if grep -E '\.dat|named again|\.u8' "$work/build.log"; then
   echo "the recipe spoke of the indexes or the links"
   exit 1
 fi
-[ "$(wc -l < "$work/build.log")" -le 5 ] || { echo "the recipe said:"; cat "$work/build.log"; exit 1; }
+[ "$(wc -l < "$work/build.log")" -le 6 ] || { echo "the recipe said:"; cat "$work/build.log"; exit 1; }
 # --quiet says nothing where nothing refuses the build.
 "$lib" build -q -twbrf "$folder" "$work/q.quo" "$work/q.idx" 2> "$work/quiet.log"
 [ ! -s "$work/quiet.log" ] || { echo "build -q said:"; cat "$work/quiet.log"; exit 1; }

@@ -89,7 +89,9 @@ TEST(Usage, FixedLines) {
   EXPECT_EQ(title.find('\n'), title.size() - 2) << "one title line";
   const std::string notice = usage.substr(at + fixed.size());
   EXPECT_NE(notice.find("MIT"), std::string::npos);
-  EXPECT_NE(notice.find("issue tracker"), std::string::npos);
+  // The project has no public address yet: the notice names none rather than a place
+  // that does not exist.
+  EXPECT_EQ(notice.find("tracker"), std::string::npos);
 }
 
 // The run's variables in one pass: the first of a name wins, as getenv finds it, an

@@ -289,10 +289,10 @@ TEST_F(Toolkit, FitHeadersMovesOnlyWhatMust) {
   ProcessResult fitted = build(text, {"--fit-headers"});
   ASSERT_EQ(fitted.status, 0) << fitted.err;
   EXPECT_NE(fitted.err.find("1 quotation numbered ahead"), std::string::npos) << fitted.err;
-  EXPECT_EQ(toolkit({"show", quo(), idx(), "98"}).out, "entry 98, quote # 98\nq98\n");
-  EXPECT_EQ(toolkit({"show", quo(), idx(), "99"}).out.substr(0, 27), "entry 99, quote # 99\nLLLLLL");
-  EXPECT_EQ(toolkit({"show", quo(), idx(), "100"}).out, "entry 100, quote # 100\nq99\n");
-  EXPECT_EQ(toolkit({"show", quo(), idx(), "101"}).out, "entry 101, quote # 101\nq100\n");
+  EXPECT_EQ(toolkit({"show", quo(), idx(), "98"}).out, "entry 98\nq98\n");
+  EXPECT_EQ(toolkit({"show", quo(), idx(), "99"}).out.substr(0, 15), "entry 99\nLLLLLL");
+  EXPECT_EQ(toolkit({"show", quo(), idx(), "100"}).out, "entry 100\nq99\n");
+  EXPECT_EQ(toolkit({"show", quo(), idx(), "101"}).out, "entry 101\nq100\n");
   EXPECT_EQ(check().status, 0);
 }
 
@@ -477,16 +477,16 @@ TEST_F(Toolkit, ShowAndFind) {
     int status;
     std::string out;
   } cases[] = {
-      {{"show", quo(), idx(), "2"}, 0, "entry 2, quote # 2\nThe pen is mightier\n\tthan the sword.\n"},
+      {{"show", quo(), idx(), "2"}, 0, "entry 2\nThe pen is mightier\n\tthan the sword.\n"},
       {{"show", quo(), idx(), "0"}, 1, ""},
-      {{"show", quo(), idx(), "4"}, 0, "entry 4, quote # 4\nU+0000 stands for byte \0 and the text goes on\n"s},
+      {{"show", quo(), idx(), "4"}, 0, "entry 4\nU+0000 stands for byte \0 and the text goes on\n"s},
       {{"show", quo(), idx(), "5"}, 1, ""},
       {{"show", quo(), idx(), "two"}, 2, ""},
       {{"find", quo(), idx(), "wit"}, 0,
-       "entry 1, quote # 1\nBrevity is the soul of wit.\n%\nentry 3, quote # 3\nWIT and wisdom\n"},
-      {{"find", quo(), idx(), "SWORD"}, 0, "entry 2, quote # 2\nThe pen is mightier\n\tthan the sword.\n"},
-      {{"find", quo(), idx(), "mightier\n\tthan"}, 0, "entry 2, quote # 2\nThe pen is mightier\n\tthan the sword.\n"},
-      {{"find", quo(), idx(), "goes on"}, 0, "entry 4, quote # 4\nU+0000 stands for byte \0 and the text goes on\n"s},
+       "entry 1\nBrevity is the soul of wit.\n%\nentry 3\nWIT and wisdom\n"},
+      {{"find", quo(), idx(), "SWORD"}, 0, "entry 2\nThe pen is mightier\n\tthan the sword.\n"},
+      {{"find", quo(), idx(), "mightier\n\tthan"}, 0, "entry 2\nThe pen is mightier\n\tthan the sword.\n"},
+      {{"find", quo(), idx(), "goes on"}, 0, "entry 4\nU+0000 stands for byte \0 and the text goes on\n"s},
       {{"find", quo(), idx(), "nowhere"}, 1, ""},
   };
   for (const Case& c : cases) {
@@ -495,6 +495,63 @@ TEST_F(Toolkit, ShowAndFind) {
     EXPECT_EQ(r.out, c.out) << c.words[0] << " " << c.words[3];
   }
   EXPECT_NE(toolkit({"show", quo(), idx(), "5"}).err.find("there is no entry 5"), std::string::npos);
+
+  // A quote number that is not the entry's place is given after it.
+  dir_.write("lib.quo", record("7 4     ", "body") + record("2 3     ", "two"));
+  dir_.write("lib.idx", offsets({0, 13}));
+  EXPECT_EQ(toolkit({"show", quo(), idx(), "1"}).out, "entry 1, quote # 7\nbody\n");
+  EXPECT_EQ(toolkit({"find", quo(), idx(), "o"}).out, "entry 1, quote # 7\nbody\n%\nentry 2\ntwo\n");
+}
+
+// Quotations that repeat one before them are counted, and left out only when asked,
+// byte for byte or loosely; the first of each is found again after the build has put it
+// past its memory. An empty quotation is left out and said; one blank line is stored.
+TEST_F(Toolkit, DuplicatesAndEmptyQuotations) {
+  std::string filler;
+  for (int n = 0; n < 1000; ++n) filler += "filler " + std::to_string(n) + "\n" + std::string(70, '.') + "\n%\n";
+  const std::string text = "One.\n%\nTwo  words\nhere.\n%\n%\nOne.\n%\ntwo words HERE.\n%\n\n%\n" + filler +
+                           "One.\n%\ncaf\u00e9\n%\n CAF\u00c9 \n";
+  // Lines: 1 One. (first), 6 the empty one, 7 One., 9 two words HERE., 11 the blank
+  // line, 13 + 3 * 1000 = 3013 One., 3015 café, 3017 " CAFÉ ".
+  struct Case {
+    std::vector<std::string> options;
+    size_t stored;
+    std::vector<std::string> said;
+  } cases[] = {
+      {{},
+       1008,
+       {"quotes.txt: 2 quotations repeat one before them: --unique keeps only the first of each\n",
+        "quotes.txt: 1 empty quotation (a \"%\" line right after another) left out\n"}},
+      {{"-v"},
+       1008,
+       {"quotes.txt:7: this quotation repeats " + dir_.path("quotes.txt") + ":1\n",
+        "quotes.txt:3013: this quotation repeats " + dir_.path("quotes.txt") + ":1\n",
+        "quotes.txt:6: quotation left out: it is empty (a \"%\" line right after another)\n"}},
+      {{"-u", "-v"},
+       1006,
+       {"quotes.txt:3013: quotation left out: it repeats " + dir_.path("quotes.txt") + ":1\n",
+        "quotes.txt: 2 quotations that repeat one before them left out\n"}},
+      {{"-U", "-v"},
+       1004,
+       {"quotes.txt:9: quotation left out: it repeats " + dir_.path("quotes.txt") + ":3\n",
+        "quotes.txt:3017: quotation left out: it repeats " + dir_.path("quotes.txt") + ":3015\n",
+        "quotes.txt: 4 quotations that repeat one before them, but for spaces and case, left out\n"}},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = build(text, c.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : c.said) EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    ProcessResult sound = check();
+    EXPECT_NE(sound.out.find(": " + std::to_string(c.stored) + " entries, "), std::string::npos) << sound.out;
+  }
+  // With -U: the first of each, the blank line as an empty body, the rest in their order.
+  const std::string dumped = dump().out;
+  EXPECT_EQ(dumped.substr(0, 38), "One.\n%\nTwo  words\nhere.\n%\n\n%\nfiller 0\n");
+  EXPECT_EQ(dumped.substr(dumped.size() - 12), ".\n%\ncaf\u00e9\n%\n");
+  // Without -v, nothing is named.
+  ProcessResult plain = build(text);
+  EXPECT_EQ(plain.err.find(":7:"), std::string::npos) << plain.err;
+  EXPECT_EQ(plain.err.find(":6:"), std::string::npos) << plain.err;
 }
 
 // Letters of code page 437 match in either case, characters match whole, one that the
@@ -537,9 +594,9 @@ TEST_F(Toolkit, FindKnowsTheCodePagesLetters) {
     int status;
     std::string entries;
   } expressions[] = {
-      {"lait|\u03c3 AND", 0, "entry 1, quote # 1|entry 3, quote # 3"},
-      {"^\u00e9cole", 0, "entry 2, quote # 2"},
-      {"caf.( |$)", 0, "entry 1, quote # 1"},
+      {"lait|\u03c3 AND", 0, "entry 1|entry 3"},
+      {"^\u00e9cole", 0, "entry 2"},
+      {"caf.( |$)", 0, "entry 1"},
       {"^nothing here$", 1, ""},
       {"(", 2, ""},
   };
@@ -816,8 +873,8 @@ TEST_F(Toolkit, OptionsAndArgumentsAsGetoptReadsThem) {
        "veltis21-lib: " + dir_.path("nowhere/x.quo") + ": cannot be used: No such file or directory; nothing written\n"},
       {{"build", "--help"}, 0, "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"},
       {{"find", "-h"}, 0, "Usage: veltis21-lib find [OPTIONS] QUOTE INDEX TEXT\n"},
-      {{"find", quo(), idx(), "-dash"}, 0, "entry 2, quote # 2\n-dash\n"},
-      {{"show", quo(), idx(), " 1"}, 0, "entry 1, quote # 1\none\n"},
+      {{"find", quo(), idx(), "-dash"}, 0, "entry 2\n-dash\n"},
+      {{"show", quo(), idx(), " 1"}, 0, "entry 1\none\n"},
       {{"show", quo(), idx(), "1 "}, 2, "show needs an entry number N, not '1 '"},
       {{"show", quo(), idx(), "-5"}, 1, "idx: there is no entry -5; it holds 2\n"},
       {{"show", quo(), idx(), "100000"}, 1, "idx: there is no entry 100000; it holds 2\n"},

@@ -380,7 +380,6 @@ void QuotationConverter::end_quotation() {
     p.length = static_cast<int>(draft_.body.size());
     add_problem(p);
   }
-  if (draft_.problems == 0 && draft_.body.empty()) return;
   if (!kept_by_length(draft_.body, draft_.rows, options_)) {
     ++result_.left_out_by_length;
     return;
@@ -390,6 +389,9 @@ void QuotationConverter::end_quotation() {
     result_.problems.merge(draft_.found);
     return;
   }
+  // A build that a problem already refuses stores nothing, and compares nothing.
+  const bool storing = options_.skip || result_.problems.empty();
+  if (storing && left_out_as_duplicate()) return;
   if (draft_.folded_lines > 0) {
     result_.folded_lines += draft_.folded_lines;
     ++result_.folded_quotations;
@@ -404,8 +406,18 @@ void QuotationConverter::end_quotation() {
     }
   }
   accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size())});
-  // A build that a problem already refuses stores nothing.
-  if (options_.skip || result_.problems.empty()) result_.bodies.add(draft_.body);
+  if (storing) result_.bodies.add(draft_.body);
+}
+
+// Whether the quotation repeats one stored before it and is left out for it; it is
+// counted either way.
+bool QuotationConverter::left_out_as_duplicate() {
+  const TextPlace place{draft_.input, draft_.first_line};
+  const std::optional<TextPlace> first = duplicates_.first_alike(draft_.body, place, result_.bodies);
+  if (!first) return false;
+  ++result_.duplicates;
+  if (options_.on_duplicate) options_.on_duplicate(place, *first);
+  return options_.unique;
 }
 
 // The text arrives in pieces cut anywhere; each line is taken whole.
@@ -436,6 +448,7 @@ void QuotationConverter::end_text() {
   carry_.clear();
   end_quotation();
   line_number_ = 0;
+  after_separator_ = false;
 }
 
 // A line ends in LF, line by line with any CRs before it (CR LF, or CR CR LF from a text
@@ -453,9 +466,15 @@ void QuotationConverter::take_line(std::string_view line, int64_t plain_columns)
     plain_columns = kUnknownWidth;
   }
   if (line == "%") {
+    if (after_separator_) {
+      ++result_.empty;
+      if (options_.on_empty) options_.on_empty({input_, line_number_});
+    }
+    after_separator_ = true;
     end_quotation();
     return;
   }
+  after_separator_ = false;
   add_line(input_, line_number_, line, plain_columns);
 }
 
@@ -506,7 +525,8 @@ BuildResult QuotationConverter::finish() {
 // Every record fits below 2 GiB, so a quote file cannot outgrow its 32-bit offsets.
 static_assert(int64_t{kMaxEntries} * (kHeaderBytes + INT16_MAX) < INT32_MAX);
 
-QuotationConverter::QuotationConverter(const BuildOptions& options) : options_(options) {
+QuotationConverter::QuotationConverter(const BuildOptions& options)
+    : options_(options), duplicates_(options.alike) {
   if (options.verbose) result_.skipped = ProblemList(SIZE_MAX);
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/utf8.h"
 #include "tools/build/body_spool.h"
+#include "tools/build/duplicate_finder.h"
 #include "format/text_form.h"
 
 class Transliteration;
@@ -36,6 +37,14 @@ struct BuildOptions {
   // quotation is stored, so that the list is never kept; without it, the list is kept
   // in the result.
   std::function<void(const Replacement&)> on_replacement;
+  // Quotations alike to one stored before them (as alike tells) are counted; with unique,
+  // only the first of each is stored. Each goes to on_duplicate, with where the first is.
+  Alike alike = Alike::exactly;
+  bool unique = false;
+  std::function<void(TextPlace, TextPlace first)> on_duplicate;
+  // An empty quotation (a "%" line right after another) is left out, counted, and its
+  // second "%" line goes to on_empty.
+  std::function<void(TextPlace)> on_empty;
   // Quotations kept by their stored size: lines, and characters (body bytes, but the
   // line feeds between lines); -1 is no bound.
   struct {
@@ -142,6 +151,8 @@ struct BuildResult {
   int replaced = 0;
   int transliterated = 0;
   int left_out_by_length = 0;  // quotations outside the length bounds asked for
+  int duplicates = 0;          // quotations alike to one before them (left out with unique)
+  int empty = 0;               // empty quotations, left out
   // With verbose on and no on_replacement, every character replaced in a stored
   // quotation, in the order found.
   std::vector<Replacement> replacements;
@@ -151,7 +162,8 @@ struct BuildResult {
 };
 
 // Turns the text form of a library, one or more texts taken in order, into the
-// quotations to store, numbered from 1. Quotations with an empty body are left out.
+// quotations to store, numbered from 1. A quotation of one blank line is stored (its body
+// is empty); an empty one, between two "%" lines, is not.
 // Each text is given in pieces as it is read, cut anywhere, and then ended: only the
 // stored bodies are kept, never the texts.
 class QuotationConverter {
@@ -197,6 +209,7 @@ class QuotationConverter {
   std::string_view replacement_for(const DecodedCharacter& d, CharacterFate fate, const BuildProblem& where,
                                    int column);
   void end_quotation();
+  bool left_out_as_duplicate();
 
   const BuildOptions options_;
   BuildResult result_;
@@ -208,6 +221,8 @@ class QuotationConverter {
   std::string carry_;
   Draft draft_;
   bool in_quotation_ = false;
+  bool after_separator_ = false;  // the last line taken was "%"
+  DuplicateFinder duplicates_;
   // A line to fold, and the text column each byte of a line came from.
   std::string row_;
   std::vector<int> columns_;

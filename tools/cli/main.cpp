@@ -57,7 +57,8 @@ constexpr char kDumpHelp[] =
     "       that build wrote, the build of its dump gives both files again, byte for\n"
     "       byte\n";
 constexpr char kShowHelp[] =
-    "show   writes entry N (from 1, in index order) as text, after its quote number\n";
+    "show   writes entry N (from 1, in index order) as text, after a line \"entry N\",\n"
+    "       which ends \", quote # Q\" where the entry's quote number Q is not N\n";
 constexpr char kFindHelp[] =
     "find   writes each entry whose text holds TEXT (UTF-8), as show does, with a\n"
     "       line \"%\" between them; a letter matches in either case where code page\n"
@@ -214,7 +215,16 @@ const std::vector<CommandOption> kBuildOptions = {
      [](BuildOptions& o, long) { o.fit_headers = true; }},
     {"skip", 's', false, "  -s, --skip         leave out the quotations that cannot be stored, naming each\n",
      [](BuildOptions& o, long) { o.skip = true; }},
-    {"verbose", 'v', false, "  -v, --verbose      name every character replaced, and every quotation left out\n",
+    {"unique", 'u', false,
+     "  -u, --unique       store only the first of quotations that are the same\n",
+     [](BuildOptions& o, long) { o.unique = true; }},
+    {"unique-loosely", 'U', false,
+     "  -U, --unique-loosely\n"
+     "                     as --unique, and quotations that differ only in runs of\n"
+     "                     spaces and line ends, or in letter case, are the same too\n",
+     [](BuildOptions& o, long) { o.unique = true, o.alike = Alike::loosely; }},
+    {"verbose", 'v', false, "  -v, --verbose      name every character replaced, every quotation left out, and\n"
+     "                     every quotation that repeats one before it\n",
      [](BuildOptions& o, long) { o.verbose = true; }},
     {"quiet", 'q', false, "  -q, --quiet        say only what refuses the build: no summary, no note\n",
      [](BuildOptions& o, long) { o.quiet = true; }},
@@ -259,11 +269,15 @@ bool dump_looks_binary(const BuildResult& result) {
 
 // What a build did besides storing: the quotations left out, and the characters and lines
 // given another form.
-void report_build_summary(const std::vector<InputText>& inputs, const BuildResult& result, const std::string& all) {
+void report_build_summary(const std::vector<InputText>& inputs, const BuildResult& result, const BuildOptions& options,
+                          const std::string& all) {
   print_problems(inputs, result.skipped, "quotation left out: ");
   if (!result.skipped.empty())
     say(stderr, "%s: %zu %s left out", all.c_str(), result.skipped.size(),
                  plural(result.skipped.size(), "quotation", "quotations"));
+  if (result.empty > 0)
+    say(stderr, "%s: %d empty %s (a \"%%\" line right after another) left out", all.c_str(), result.empty,
+        plural(static_cast<size_t>(result.empty), "quotation", "quotations"));
   if (result.left_out_by_length > 0)
     say(stderr, "%s: %d %s left out by %s length", all.c_str(), result.left_out_by_length,
         plural(static_cast<size_t>(result.left_out_by_length), "quotation", "quotations"),
@@ -278,6 +292,17 @@ void report_build_summary(const std::vector<InputText>& inputs, const BuildResul
     say(stderr, "%s: %d %s folded in %d %s", all.c_str(), result.folded_lines,
                  result.folded_lines == 1 ? "line" : "lines", result.folded_quotations,
                  result.folded_quotations == 1 ? "quotation" : "quotations");
+  if (result.duplicates > 0 && result.problems.empty()) {
+    const size_t n = static_cast<size_t>(result.duplicates);
+    if (!options.unique) {
+      say(stderr, "%s: %zu %s one before %s: --unique keeps only the first of each", all.c_str(), n,
+          plural(n, "quotation repeats", "quotations repeat"), plural(n, "it", "them"));
+    } else {
+      say(stderr, "%s: %zu %s one before %s%s left out", all.c_str(), n,
+          plural(n, "quotation that repeats", "quotations that repeat"), plural(n, "it", "them"),
+          options.alike == Alike::loosely ? ", but for spaces and case," : "");
+    }
+  }
   if (result.renumbered > 0)
     say(stderr, "%s: %d %s numbered ahead of their place so that their headers fit",
                  all.c_str(), result.renumbered, result.renumbered == 1 ? "quotation" : "quotations");
@@ -327,6 +352,17 @@ Verdict run_build(const CommandLine& line) {
     say(stderr, "%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
         r.column, r.valid ? character : "a byte that is not UTF-8", form.c_str());
   };
+  if (options.verbose) {
+    options.on_duplicate = [&inputs, unique = options.unique](TextPlace place, TextPlace first) {
+      say(stderr, "%s:%d: %s %s:%d", shown_name(inputs[static_cast<size_t>(place.input)].name).c_str(), place.line,
+          unique ? "quotation left out: it repeats" : "this quotation repeats",
+          shown_name(inputs[static_cast<size_t>(first.input)].name).c_str(), first.line);
+    };
+    options.on_empty = [&inputs](TextPlace place) {
+      say(stderr, "%s:%d: quotation left out: it is empty (a \"%%\" line right after another)",
+          shown_name(inputs[static_cast<size_t>(place.input)].name).c_str(), place.line);
+    };
+  }
   QuotationConverter converter(options);
   std::vector<size_t> read;  // the inputs that were texts
   size_t strfile_indexes = 0;
@@ -353,7 +389,7 @@ Verdict run_build(const CommandLine& line) {
   const std::string all = read.size() == 1 ? shown_name(inputs[read[0]].name) : std::to_string(read.size()) + " texts";
   const BuildResult result = converter.finish();
   print_problems(inputs, result.problems, "");
-  if (!options.quiet) report_build_summary(inputs, result, all);
+  if (!options.quiet) report_build_summary(inputs, result, options, all);
   if (!result.problems.empty()) {
     say(stderr, "%s: %zu %s; nothing written", all.c_str(), result.problems.size(),
                  plural(result.problems.size(), "problem", "problems"));

@@ -4,44 +4,14 @@
 #include <cstring>
 #include <optional>
 
-#include <locale.h>
-#include <wctype.h>
-
 #include "base/code_page_437.h"
 #include "base/utf8.h"
 #include "layout/column_step.h"
 #include "format/text_form.h"
 #include "tools/build/transliteration.h"
-#include "tools/build/utf8_locale.h"
+#include "tools/build/body_case.h"
 
 namespace {
-
-// The C library's case mappings, from its UTF-8 locale; without one only ASCII letters
-// have a known case.
-struct CaseMapping {
-  Utf8Locale utf8;
-
-  char32_t lower(char32_t c) const {
-    if (utf8.get() != locale_t{}) return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8.get()));
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-  }
-};
-
-std::array<uint8_t, 256> make_lower_case_bytes(const CaseMapping& mapping) {
-  std::array<uint8_t, 256> lower{};
-  for (int b = 0; b < 256; ++b) {
-    const uint8_t byte = static_cast<uint8_t>(b);
-    lower[static_cast<size_t>(b)] = byte;
-    // Bytes that act on the screen show no glyph in a body.
-    if (b < 0x80 && acts_on_screen(byte)) continue;
-    const char32_t c = code_page_437_character(byte);
-    const char32_t l = mapping.lower(c);
-    if (l == c) continue;
-    const CharacterConversion to = body_byte_for(l);
-    if (to.fate == CharacterFate::stored) lower[static_cast<size_t>(b)] = to.byte;
-  }
-  return lower;
-}
 
 // The body byte that a character of the text to find matches: its own, or its lower
 // case letter's where the code page has only that one (a capital A circumflex, which
@@ -53,13 +23,6 @@ CharacterConversion byte_to_find(char32_t c, const CaseMapping& mapping) {
   if (own.fate == CharacterFate::stored) return own;
   const CharacterConversion lower = body_byte_for(mapping.lower(c));
   return lower.fate == CharacterFate::stored ? lower : own;
-}
-
-// Each byte of the code page to the byte of its lower case letter, or to itself; by
-// the C library's case mapping of the characters the bytes show.
-const std::array<uint8_t, 256>& lower_case_bytes() {
-  static const std::array<uint8_t, 256> lower = make_lower_case_bytes(CaseMapping());
-  return lower;
 }
 
 }  // namespace

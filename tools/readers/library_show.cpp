@@ -14,10 +14,13 @@
 
 namespace {
 
-// An entry as show and find write it: a line with its place and quote number, then its
-// text form (of a body that may hold byte 0, which stands for U+0000).
+// An entry as show and find write it: a line with its place, and its quote number where
+// that differs, then its text form (of a body that may hold byte 0, which stands for U+0000).
 void write_entry(std::FILE* out, int n, const LibraryEntry& entry, const std::string& text) {
-  std::fprintf(out, "entry %d, quote # %d\n", n, entry.header.number);
+  if (entry.header.number == n)
+    std::fprintf(out, "entry %d\n", n);
+  else
+    std::fprintf(out, "entry %d, quote # %d\n", n, entry.header.number);
   std::fwrite(text.data(), 1, text.size(), out);
   std::fputc('\n', out);
 }
