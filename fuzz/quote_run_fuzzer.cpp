@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFile quote_file("quote"), index_file("index");
   static int null_fd = open("/dev/null", O_WRONLY);
   if (size < kPrefix) return 0;
-  const size_t index_size = std::min<size_t>(data[0] | data[1] << 8, size - kPrefix);
+  const size_t index_size = std::min<size_t>(size_t{data[0]} | size_t{data[1]} << 8, size - kPrefix);
   InputClocks clocks;
-  clocks.seconds = static_cast<int32_t>(data[2] | data[3] << 8 | data[4] << 16 | static_cast<uint32_t>(data[5]) << 24);
+  clocks.seconds = static_cast<int32_t>(uint32_t{data[2]} | uint32_t{data[3]} << 8 | uint32_t{data[4]} << 16 | uint32_t{data[5]} << 24);
   clocks.ticks = data[6] | data[7] << 8 | data[8] << 16;
   index_file.hold(data + kPrefix, index_size);
   quote_file.hold(data + kPrefix + index_size, size - kPrefix - index_size);

@@ -874,6 +874,10 @@ TEST_F(Toolkit, OptionsAndArgumentsAsGetoptReadsThem) {
       {{"build", "--help"}, 0, "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"},
       {{"find", "-h"}, 0, "Usage: veltis21-lib find [OPTIONS] QUOTE INDEX TEXT\n"},
       {{"find", quo(), idx(), "-dash"}, 0, "entry 2\n-dash\n"},
+      // After all three operands, options are options again.
+      {{"find", quo(), idx(), "-dash", "--text"}, 0, "-dash\n%\n"},
+      {{"find", quo(), idx(), "DASH", "-E", "--", "-x"}, 2, "too many arguments: find needs QUOTE INDEX TEXT\n"},
+      {{"find", quo(), idx(), "one", "-z"}, 2, "unknown option for find: -z\n"},
       {{"show", quo(), idx(), " 1"}, 0, "entry 1\none\n"},
       {{"show", quo(), idx(), "1 "}, 2, "show needs an entry number N, not '1 '"},
       {{"show", quo(), idx(), "-5"}, 1, "idx: there is no entry -5; it holds 2\n"},

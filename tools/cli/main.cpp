@@ -501,7 +501,8 @@ const std::vector<CommandOption> kFindOptions = {
 };
 
 // Only build's options may come among its operands: the others' operands may start
-// with "-" (a TEXT to find, say) without a "--" before them.
+// with "-" (a TEXT to find, say) without a "--" before them; their options come before
+// the operands, or after all of them.
 const Command kCommands[] = {
     {"build", "QUOTES.txt... OUT.quo OUT.idx", 0, SIZE_MAX, true, &kBuildOptions, kBuildHelp, kBuildRecipe, kLimitsHelp,
      kBuildStatuses, run_build},
@@ -552,6 +553,19 @@ Verdict run_command(const Command& command, const std::vector<std::string>& word
   std::string error;
   if (!parse_command_line(command.name, words, *command.options, command.options_among_operands, line, error))
     return usage_error(error, command.name);
+  // Options may also follow all the operands: one given among them (a TEXT that starts
+  // with "-") is still an operand.
+  if (!command.options_among_operands && line.operands.size() > command.most_operands) {
+    const std::vector<std::string> after(line.operands.begin() + static_cast<std::ptrdiff_t>(command.most_operands),
+                                         line.operands.end());
+    line.operands.resize(command.most_operands);
+    CommandLine rest;
+    if (!parse_command_line(command.name, after, *command.options, false, rest, error))
+      return usage_error(error, command.name);
+    line.help = line.help || rest.help;
+    line.options.insert(line.options.end(), rest.options.begin(), rest.options.end());
+    line.operands.insert(line.operands.end(), rest.operands.begin(), rest.operands.end());
+  }
   if (line.help) {
     put_command_help(command);
     return Verdict::success;
