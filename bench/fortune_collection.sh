@@ -43,8 +43,10 @@ if cmp -s "$work/all.quo" "$work/again.quo" && cmp -s "$work/all.idx" "$work/aga
   echo "dump built back: identical"
 else
   echo "dump built back: DIFFERENT"
+  failed=1
 fi
 stored=$(( $(stat -c %s "$work/all.idx") / 4 ))
+[ "$stored" -eq "$quotations" ] || failed=1
 echo "stored $stored of $quotations quotations"
 cat "${texts[@]}" > "$work/joined.txt"
 python3 - "$lib" "$work" "${options[@]}" -- "${texts[@]}" <<'PY'
@@ -61,3 +63,4 @@ print(f'build of every text, CPU time: {a * 1e3:.1f} ms; strfile on them joined:
       f'paired ratio {ratio:.2f} (goal: at most 1.0) {"met" if met else "NOT MET"}')
 sys.exit(0 if met else 1)
 PY
+[ "${failed:-0}" -eq 0 ]

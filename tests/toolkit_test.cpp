@@ -294,6 +294,13 @@ TEST_F(Toolkit, FitHeadersMovesOnlyWhatMust) {
   EXPECT_EQ(toolkit({"show", quo(), idx(), "100"}).out, "entry 100\nq99\n");
   EXPECT_EQ(toolkit({"show", quo(), idx(), "101"}).out, "entry 101\nq100\n");
   EXPECT_EQ(check().status, 0);
+  // The records lie in number order, as a build of the dump lays them out.
+  const std::string quote = dir_.read("lib.quo"), index = dir_.read("lib.idx");
+  EXPECT_EQ(descrambled(quote).substr(0, 9), "1 2     \n");
+  ProcessResult again = build(dump().out);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(dir_.read("lib.quo"), quote);
+  EXPECT_EQ(dir_.read("lib.idx"), index);
 }
 
 // Bodies well past what a build holds in memory (they wait in a file of their own) come
@@ -310,6 +317,22 @@ TEST_F(Toolkit, BodiesPastTheBuildsMemory) {
     EXPECT_EQ(toolkit({"dump", quo(), idx()}).out, text);
     EXPECT_EQ(check().status, 0);
   }
+  // Long quotations at the end, which --fit-headers numbers ahead of quotation 1,000: the
+  // records, in number order, take bodies from both ends of the spool in turn.
+  std::string fitted = text;
+  for (int i = 0; i < 4; ++i) {
+    for (int line = 0; line < 16; ++line) fitted += std::string(70, static_cast<char>('a' + i)) + "\n";
+    fitted += "%\n";
+  }
+  ASSERT_EQ(build(fitted, {"--fit-headers"}).status, 0);
+  const std::string quote = dir_.read("lib.quo"), index = dir_.read("lib.idx");
+  const std::string dumped = dump().out;
+  EXPECT_EQ(dumped.size(), fitted.size());
+  EXPECT_NE(dumped.find("Quotation 995,"), std::string::npos);
+  EXPECT_LT(dumped.find(std::string(70, 'd')), dumped.find("Quotation 1000,"));
+  ASSERT_EQ(build(dumped).status, 0);
+  EXPECT_EQ(dir_.read("lib.quo"), quote);
+  EXPECT_EQ(dir_.read("lib.idx"), index);
 }
 
 // Outputs named the wrong way round: build warns and goes on; check then names the

@@ -64,13 +64,26 @@ bool BodySpool::read(int64_t offset, std::span<char> out) const {
   return true;
 }
 
+SpoolWindow::SpoolWindow(const BodySpool& spool) : spool_(spool) {}
+
 const char* SpoolWindow::body(int64_t offset, int32_t length) {
   if (offset >= spool_.written_) return spool_.buffer_.get() + (offset - spool_.written_);
-  if (offset < from_ || offset + length > to_) {
-    const int64_t reach = std::min<int64_t>(static_cast<int64_t>(kWindowBytes), spool_.size() - offset);
-    if (reach < length || !spool_.read(offset, {bytes_.get(), static_cast<size_t>(reach)})) return nullptr;
-    from_ = offset;
-    to_ = offset + reach;
+  ++calls_;
+  Window* oldest = &windows_[0];
+  for (Window& w : windows_) {
+    if (offset >= w.from && offset + length <= w.to) {
+      w.used = calls_;
+      return w.bytes.get() + (offset - w.from);
+    }
+    if (w.used < oldest->used) oldest = &w;
   }
-  return bytes_.get() + (offset - from_);
+  Window& w = *oldest;
+  if (!w.bytes) w.bytes.reset(new char[kWindowBytes]);
+  const int64_t reach = std::min<int64_t>(static_cast<int64_t>(kWindowBytes), spool_.size() - offset);
+  w.from = w.to = 0;
+  if (reach < length || !spool_.read(offset, {w.bytes.get(), static_cast<size_t>(reach)})) return nullptr;
+  w.from = offset;
+  w.to = offset + reach;
+  w.used = calls_;
+  return w.bytes.get() + (offset - w.from);
 }

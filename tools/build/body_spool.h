@@ -43,21 +43,30 @@ class BodySpool {
   int error_ = 0;
 };
 
-// Bodies read back from a spool through a window of 64 KiB, which a body read in the
-// spool's order moves on by one read for many bodies; those still in its memory are
-// read from there.
+// Bodies read back from a spool through windows of 64 KiB, which bodies read in the
+// spool's order move on by one read for many bodies. A library's records in number order
+// read the spool as a few such streams (the long quotations that --fit-headers numbers
+// ahead are one), so there is a window for each, the one used longest ago moving on to
+// a body that none holds. Bodies still in the spool's memory are read from there.
 class SpoolWindow {
  public:
   static constexpr size_t kWindowBytes = size_t{1} << 16;
+  static constexpr size_t kWindows = 4;
 
-  explicit SpoolWindow(const BodySpool& spool) : spool_(spool), bytes_(new char[kWindowBytes]) {}
+  explicit SpoolWindow(const BodySpool& spool);
 
   // The length bytes at offset (at most 32,767 of them), valid until the next call; null
   // where the spool cannot be read.
   const char* body(int64_t offset, int32_t length);
 
  private:
+  struct Window {
+    std::unique_ptr<char[]> bytes;
+    int64_t from = 0, to = 0;
+    uint64_t used = 0;  // when last read from, by the count of calls
+  };
+
   const BodySpool& spool_;
-  std::unique_ptr<char[]> bytes_;
-  int64_t from_ = 0, to_ = 0;
+  Window windows_[kWindows];
+  uint64_t calls_ = 0;
 };

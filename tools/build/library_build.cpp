@@ -510,12 +510,10 @@ BuildResult QuotationConverter::finish() {
   // bodies lie in the spool one after another.
   std::vector<Accepted>().swap(accepted_);
   result_.stored.resize(static_cast<size_t>(numbering.stored));
-  result_.in_text_order.reserve(result_.stored.size());
   int64_t offset = 0;
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (numbering.number[i] > 0) {
       result_.stored[static_cast<size_t>(numbering.number[i] - 1)] = {offset, numbering.number[i], candidates[i].length};
-      result_.in_text_order.push_back(static_cast<uint32_t>(numbering.number[i] - 1));
     }
     offset += candidates[i].length;
   }

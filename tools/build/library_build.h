@@ -142,7 +142,6 @@ struct BuildResult {
   // refused, so that a refused text holds no memory and no room.
   BodySpool bodies;
   std::vector<StoredQuotation> stored;  // in number order, their bodies in bodies
-  std::vector<uint32_t> in_text_order;  // indexes into stored, as their bodies lie in bodies
   // With skip off, any problem refuses the whole build: every one found is here.
   ProblemList problems;
   // With skip on, the first problem of each quotation left out.

@@ -215,15 +215,18 @@ std::string without_line_end(std::string text) {
 LibraryImage::LibraryImage(const BuildResult& result) : result_(result) {
   index_file_.resize(result.stored.size() * kIndexEntryBytes);
   uint32_t offset = 0;
-  for (const uint32_t i : result.in_text_order) {
-    const StoredQuotation& q = result.stored[i];
-    encode_index_entry(offset, index_file_.data() + static_cast<size_t>(q.number - 1) * kIndexEntryBytes);
+  char* entry = index_file_.data();
+  for (const StoredQuotation& q : result.stored) {
+    encode_index_entry(offset, entry);
+    entry += kIndexEntryBytes;
     offset += static_cast<uint32_t>(kHeaderBytes + q.length);
   }
 }
 
-// Each piece is laid out plain, then scrambled, in a buffer of 64 KiB; the bodies are
-// read from the spool through its window, in the spool's order.
+// The records lie in number order, as the index lists them, so that the build of a
+// library's dump gives the same quote file. Each piece is laid out plain, then
+// scrambled, in a buffer of 64 KiB; the bodies are read from the spool through its
+// windows.
 template <typename Take>
 bool LibraryImage::lay_out_quote_file(Take take) const {
   std::vector<char> buffer(65536);
@@ -244,8 +247,7 @@ bool LibraryImage::lay_out_quote_file(Take take) const {
     }
     return true;
   };
-  for (const uint32_t i : result_.in_text_order) {
-    const StoredQuotation& q = result_.stored[i];
+  for (const StoredQuotation& q : result_.stored) {
     char header[kHeaderBytes];
     if (!write_header_text(q.number, q.length, reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
       std::memset(header, 0, kHeaderTextBytes);
