@@ -571,6 +571,9 @@ TEST_F(Toolkit, DuplicatesAndEmptyQuotations) {
   const std::string dumped = dump().out;
   EXPECT_EQ(dumped.substr(0, 38), "One.\n%\nTwo  words\nhere.\n%\n\n%\nfiller 0\n");
   EXPECT_EQ(dumped.substr(dumped.size() - 12), ".\n%\ncaf\u00e9\n%\n");
+  // What was counted of a repeat left out goes with it.
+  ProcessResult counted = build("5 \u20ac\n%\n5 \u20ac\n%\n5\u20ac\n", {"-r", "-u"});
+  EXPECT_NE(counted.err.find(": 2 characters given the closest form"), std::string::npos) << counted.err;
   // Without -v, nothing is named.
   ProcessResult plain = build(text);
   EXPECT_EQ(plain.err.find(":7:"), std::string::npos) << plain.err;

@@ -1,18 +1,9 @@
 #include "tools/build/duplicate_finder.h"
 
+#include <bit>
 #include <functional>
 
-#include "format/library_format.h"
 #include "tools/build/body_case.h"
-
-namespace {
-
-constexpr size_t kSlots = size_t{2} * kMaxEntries;
-static_assert((kSlots & (kSlots - 1)) == 0, "slots are found by a mask");
-
-}  // namespace
-
-DuplicateFinder::DuplicateFinder(Alike alike) : alike_(alike), slots_(kSlots, 0) {}
 
 std::string_view DuplicateFinder::key_of(std::string_view body, std::string& room) const {
   if (alike_ == Alike::exactly) return body;
@@ -31,23 +22,35 @@ std::string_view DuplicateFinder::key_of(std::string_view body, std::string& roo
   return room;
 }
 
-std::optional<TextPlace> DuplicateFinder::first_alike(std::string_view body, TextPlace place,
-                                                      const BodySpool& spool) {
-  const std::string_view key = key_of(body, key_);
-  const uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
-  size_t slot = hash & (kSlots - 1);
-  for (; slots_[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
-    const First& first = firsts_[slots_[slot] - 1];
-    if (first.hash != hash) continue;
-    if (alike_ == Alike::exactly && first.length != static_cast<int32_t>(body.size())) continue;
-    other_body_.resize(static_cast<size_t>(first.length));
-    // A spool that cannot be read back is said when the library is written.
-    if (!spool.read(first.offset, other_body_)) continue;
-    if (key_of(other_body_, other_key_) == key) return first.place;
+uint32_t DuplicateFinder::hash_of(std::string_view body) {
+  return static_cast<uint32_t>(std::hash<std::string_view>{}(key_of(body, key_)));
+}
+
+// A spool that cannot be read back tells nothing alike; it is said when the library is
+// written.
+bool DuplicateFinder::alike(const SpooledBody& a, const SpooledBody& b, const BodySpool& spool) {
+  if (alike_ == Alike::exactly && a.length != b.length) return false;
+  body_.resize(static_cast<size_t>(a.length));
+  other_body_.resize(static_cast<size_t>(b.length));
+  if (!spool.read(a.offset, body_) || !spool.read(b.offset, other_body_)) return false;
+  return key_of(body_, key_) == key_of(other_body_, other_key_);
+}
+
+std::vector<int32_t> DuplicateFinder::firsts(std::span<const SpooledBody> bodies, const BodySpool& spool) {
+  std::vector<int32_t> first(bodies.size(), -1);
+  // Open addressing, at most half full: each slot 0, or the index of a first plus 1.
+  const size_t slots = std::bit_ceil(2 * bodies.size() + 2);
+  std::vector<uint32_t> table(slots, 0);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    size_t slot = bodies[i].hash & (slots - 1);
+    for (; table[slot] != 0; slot = (slot + 1) & (slots - 1)) {
+      const uint32_t k = table[slot] - 1;
+      if (bodies[k].hash == bodies[i].hash && alike(bodies[i], bodies[k], spool)) {
+        first[i] = static_cast<int32_t>(k);
+        break;
+      }
+    }
+    if (first[i] < 0) table[slot] = static_cast<uint32_t>(i + 1);
   }
-  if (firsts_.size() < kMaxEntries) {
-    slots_[slot] = static_cast<uint32_t>(firsts_.size() + 1);
-    firsts_.push_back({place, spool.size(), static_cast<int32_t>(body.size()), hash});
-  }
-  return std::nullopt;
+  return first;
 }

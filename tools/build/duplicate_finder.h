@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,31 +19,29 @@ struct TextPlace {
   int32_t line = 0;
 };
 
-// The quotations stored so far, each known by a hash of its body; a body of the same
-// hash is compared whole with the first's, read back from the spool where it lies.
-// It knows as many as a library can hold: a quotation past them is past the index's
-// limit anyway, and then only looked up.
+// A body in the spool, with the hash of its form as compared.
+struct SpooledBody {
+  int64_t offset = 0;
+  int32_t length = 0;
+  uint32_t hash = 0;
+};
+
+// Finds the quotations alike to one before them. Each body's hash is taken as it is
+// stored, while its bytes are at hand; the bodies are compared once all are stored, in
+// one pass over a table that then stays in the processor's cache, and those of the same
+// hash are compared whole, read back from the spool.
 class DuplicateFinder {
  public:
-  explicit DuplicateFinder(Alike alike);
+  explicit DuplicateFinder(Alike alike) : alike_(alike) {}
 
-  // The place of the first quotation stored that body is alike to; or none, and then
-  // this one is the first of its kind, its body about to be added to spool.
-  std::optional<TextPlace> first_alike(std::string_view body, TextPlace place, const BodySpool& spool);
+  uint32_t hash_of(std::string_view body);
+  // For each body, the index of the first before it that it is alike to, or -1.
+  std::vector<int32_t> firsts(std::span<const SpooledBody> bodies, const BodySpool& spool);
 
  private:
-  struct First {
-    TextPlace place;
-    int64_t offset;  // in the spool
-    int32_t length;
-    uint32_t hash;
-  };
   std::string_view key_of(std::string_view body, std::string& room) const;
+  bool alike(const SpooledBody& a, const SpooledBody& b, const BodySpool& spool);
 
   Alike alike_;
-  // Open addressing, twice as many slots as firsts at most: each 0, or an index into
-  // firsts_ plus 1.
-  std::vector<uint32_t> slots_;
-  std::vector<First> firsts_;
-  std::string key_, other_key_, other_body_;
+  std::string key_, other_key_, body_, other_body_;
 };

@@ -389,9 +389,8 @@ void QuotationConverter::end_quotation() {
     result_.problems.merge(draft_.found);
     return;
   }
-  // A build that a problem already refuses stores nothing, and compares nothing.
+  // A build that a problem already refuses stores nothing.
   const bool storing = options_.skip || result_.problems.empty();
-  if (storing && left_out_as_duplicate()) return;
   if (draft_.folded_lines > 0) {
     result_.folded_lines += draft_.folded_lines;
     ++result_.folded_quotations;
@@ -405,19 +404,13 @@ void QuotationConverter::end_quotation() {
       result_.replacements.push_back(r);
     }
   }
-  accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size())});
+  // The hash is taken while the body is at hand; the bodies are compared at the end.
+  const uint32_t hash = storing ? duplicates_.hash_of(draft_.body) : 0;
+  accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size()), hash});
+  if (options_.unique)
+    changes_.push_back({static_cast<int16_t>(draft_.replaced), static_cast<int16_t>(draft_.transliterated),
+                        static_cast<int16_t>(draft_.folded_lines)});
   if (storing) result_.bodies.add(draft_.body);
-}
-
-// Whether the quotation repeats one stored before it and is left out for it; it is
-// counted either way.
-bool QuotationConverter::left_out_as_duplicate() {
-  const TextPlace place{draft_.input, draft_.first_line};
-  const std::optional<TextPlace> first = duplicates_.first_alike(draft_.body, place, result_.bodies);
-  if (!first) return false;
-  ++result_.duplicates;
-  if (options_.on_duplicate) options_.on_duplicate(place, *first);
-  return options_.unique;
 }
 
 // The text arrives in pieces cut anywhere; each line is taken whole.
@@ -478,22 +471,63 @@ void QuotationConverter::take_line(std::string_view line, int64_t plain_columns)
   add_line(input_, line_number_, line, plain_columns);
 }
 
+// With unique, those alike to one before them are given no number; what was counted of
+// them goes back.
+std::vector<char> QuotationConverter::mark_duplicates() {
+  std::vector<char> left_out(accepted_.size(), 0);
+  // A build that a problem already refuses stored nothing to compare.
+  if (!options_.skip && !result_.problems.empty()) return left_out;
+  std::vector<SpooledBody> bodies;
+  bodies.reserve(accepted_.size());
+  int64_t offset = 0;
+  for (const Accepted& a : accepted_) {
+    bodies.push_back({offset, a.length, a.hash});
+    offset += a.length;
+  }
+  const std::vector<int32_t> first = duplicates_.firsts(bodies, result_.bodies);
+  for (size_t i = 0; i < accepted_.size(); ++i) {
+    if (first[i] < 0) continue;
+    ++result_.duplicates;
+    const Accepted& a = accepted_[i];
+    const Accepted& f = accepted_[static_cast<size_t>(first[i])];
+    if (options_.on_duplicate) options_.on_duplicate({a.input, a.first_line}, {f.input, f.first_line});
+    if (!options_.unique) continue;
+    left_out[i] = 1;
+    const Changes& c = changes_[i];
+    result_.replaced -= c.replaced;
+    result_.transliterated -= c.transliterated;
+    if (c.folded_lines > 0) {
+      result_.folded_lines -= c.folded_lines;
+      --result_.folded_quotations;
+    }
+  }
+  return left_out;
+}
+
 BuildResult QuotationConverter::finish() {
+  const std::vector<char> left_out = mark_duplicates();
+  std::vector<size_t> kept;  // indexes into accepted_, of those numbered
   std::vector<NumberingCandidate> candidates;
+  kept.reserve(accepted_.size());
   candidates.reserve(accepted_.size());
-  for (const Accepted& a : accepted_) candidates.push_back({a.length});
+  for (size_t i = 0; i < accepted_.size(); ++i) {
+    if (left_out[i]) continue;
+    kept.push_back(i);
+    candidates.push_back({accepted_[i].length});
+  }
   const Numbering numbering = number_quotations(candidates, options_.fit_headers, kMaxEntries);
   result_.renumbered = numbering.moved;
   // The quotations past the limit are named by the first of them, once.
   BuildProblem past_limit;
   size_t past = 0;
-  for (size_t i = 0; i < accepted_.size(); ++i) {
-    if (numbering.number[i] > 0) continue;
+  for (size_t j = 0; j < kept.size(); ++j) {
+    if (numbering.number[j] > 0) continue;
+    const Accepted& a = accepted_[kept[j]];
     BuildProblem p;
-    p.input = accepted_[i].input;
-    p.line = accepted_[i].first_line;
-    p.number = -numbering.number[i];
-    p.length = accepted_[i].length;
+    p.input = a.input;
+    p.line = a.first_line;
+    p.number = -numbering.number[j];
+    p.length = a.length;
     p.kind = p.number > kMaxEntries ? ProblemKind::too_many : ProblemKind::header_too_small;
     if (p.kind == ProblemKind::too_many) {
       if (past++ == 0) past_limit = p;
@@ -506,17 +540,17 @@ BuildResult QuotationConverter::finish() {
     (options_.skip ? result_.skipped : result_.problems).add(past_limit, past);
   }
   if (!result_.problems.empty()) return std::move(result_);
-  // The lengths, in candidates, are all that is left to know of the quotations: their
-  // bodies lie in the spool one after another.
-  std::vector<Accepted>().swap(accepted_);
+  // Every accepted body lies in the spool, one after another, those left out too.
   result_.stored.resize(static_cast<size_t>(numbering.stored));
   int64_t offset = 0;
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    if (numbering.number[i] > 0) {
-      result_.stored[static_cast<size_t>(numbering.number[i] - 1)] = {offset, numbering.number[i], candidates[i].length};
+  for (size_t i = 0, j = 0; i < accepted_.size(); ++i) {
+    if (j < kept.size() && kept[j] == i) {
+      const int number = numbering.number[j++];
+      if (number > 0) result_.stored[static_cast<size_t>(number - 1)] = {offset, number, accepted_[i].length};
     }
-    offset += candidates[i].length;
+    offset += accepted_[i].length;
   }
+  std::vector<Accepted>().swap(accepted_);
   return std::move(result_);
 }
 

@@ -208,7 +208,7 @@ class QuotationConverter {
   std::string_view replacement_for(const DecodedCharacter& d, CharacterFate fate, const BuildProblem& where,
                                    int column);
   void end_quotation();
-  bool left_out_as_duplicate();
+  std::vector<char> mark_duplicates();
 
   const BuildOptions options_;
   BuildResult result_;
@@ -230,8 +230,15 @@ class QuotationConverter {
     int32_t input;
     int32_t first_line;
     int32_t length;  // at most 32,767
+    uint32_t hash;   // of the body as compared for duplicates
+  };
+  // With unique, what was counted of each: its part of the result's counts, taken back
+  // if it repeats one before it. A body of at most 32,767 bytes has no more of any.
+  struct Changes {
+    int16_t replaced, transliterated, folded_lines;
   };
   std::vector<Accepted> accepted_;
+  std::vector<Changes> changes_;
 };
 
 // The same for texts that are whole in memory.
