@@ -3,8 +3,9 @@
 # with the options recommended for fortune collections; then check, and a dump built
 # back and compared byte for byte. Prints how many quotations were stored and why any
 # were left out, and the build's CPU time against strfile on the same texts joined
-# (paired, as bench/toolkit.sh measures). Exits 1 when the goal, at most 1.0 times, is
-# missed.
+# (paired, as bench/toolkit.sh measures), for the texts named and for the folder recipe
+# (-twbrf on the folder, its .dat indexes and .u8 links among the texts). Exits 1 when
+# a goal, at most 1.0 times, is missed, or the dump does not build back.
 #   bench/fortune_collection.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,18 +50,22 @@ stored=$(( $(stat -c %s "$work/all.idx") / 4 ))
 [ "$stored" -eq "$quotations" ] || failed=1
 echo "stored $stored of $quotations quotations"
 cat "${texts[@]}" > "$work/joined.txt"
-python3 - "$lib" "$work" "${options[@]}" -- "${texts[@]}" <<'PY'
+python3 - "$lib" "$work" "$collection" "${options[@]}" -- "${texts[@]}" <<'PY'
 import sys
 sys.path.insert(0, 'bench/lib')
 from cpu_time import paired
-lib, work = sys.argv[1], sys.argv[2]
+lib, work, collection = sys.argv[1], sys.argv[2], sys.argv[3]
 split = sys.argv.index('--')
-options, texts = sys.argv[3:split], sys.argv[split + 1:]
-a, b, ratio = paired([lib, 'build', *options, *texts, f'{work}/t.quo', f'{work}/t.idx'],
-                     ['strfile', '-s', f'{work}/joined.txt', f'{work}/joined.dat'], 5, 3)
-met = ratio <= 1.0
-print(f'build of every text, CPU time: {a * 1e3:.1f} ms; strfile on them joined: {b * 1e3:.1f} ms; '
-      f'paired ratio {ratio:.2f} (goal: at most 1.0) {"met" if met else "NOT MET"}')
+options, texts = sys.argv[4:split], sys.argv[split + 1:]
+strfile = ['strfile', '-s', f'{work}/joined.txt', f'{work}/joined.dat']
+met = True
+for name, build in (('every text named', [lib, 'build', *options, *texts, f'{work}/t.quo', f'{work}/t.idx']),
+                    ('the folder recipe, -twbrf on the folder',
+                     [lib, 'build', '-twbrf', collection, f'{work}/r.quo', f'{work}/r.idx'])):
+    a, b, ratio = paired(build, strfile, 5, 3)
+    met = met and ratio <= 1.0
+    print(f'build of {name}, CPU time: {a * 1e3:.1f} ms; strfile on the texts joined: {b * 1e3:.1f} ms; '
+          f'paired ratio {ratio:.2f} (goal: at most 1.0) {"met" if ratio <= 1.0 else "NOT MET"}')
 sys.exit(0 if met else 1)
 PY
 [ "${failed:-0}" -eq 0 ]

@@ -4,8 +4,11 @@
 # strfile does not, and that wait is durability, not work. Commands are paired, each
 # round A B B A, and the median of the rounds' ratios is reported. Also the system
 # calls of check, dump and find, the build's own peak memory (VmHWM at its exit, by
-# bench/peak_memory.c), and find against grep -ci on the dumped text. Writes the table to build-release/bench/toolkit.md; exits 1 when a
-# goal is missed.
+# bench/peak_memory.c, calibrated on a program that only exits) on that text, on about
+# the largest library the format holds and on a refused text 2.5 times as large, find
+# against grep -ci and dump against cat on the dumped text, and the build of the largest
+# library against strfile. Writes the table to build-release/bench/toolkit.md; exits 1
+# when a goal is missed.
 #   bench/toolkit.sh [ROUNDS] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +30,19 @@ for command in check dump find; do
   [ "$command" = find ] && words+=('author 42')
   strace -f -c -o "$work/strace-$command" "$lib" "${words[@]}" > /dev/null
 done
+make_largest_library "$work/largest.txt"
+# More than a library holds, refused: 2.5 times the largest.
+cat "$work/largest.txt" "$work/largest.txt" "$work/largest.txt" > "$work/refused.txt"
+head -c $(( $(stat -c %s "$work/largest.txt") * 5 / 2 )) "$work/refused.txt" > "$work/refused-53.txt"
 gcc -O2 -Wall -o "$work/peak_memory" bench/peak_memory.c
-"$work/peak_memory" "$lib" build "$work/quotes.txt" "$work/m.quo" "$work/m.idx" | cut -d' ' -f1 > "$work/build-kb"
+gcc -O2 -static -nostdlib -o "$work/exit_only" bench/exit_only.c
+peak() { "$work/peak_memory" "$@" 2>/dev/null | cut -d' ' -f1; }
+{
+  peak "$lib" build "$work/quotes.txt" "$work/m.quo" "$work/m.idx"
+  peak "$lib" build "$work/largest.txt" "$work/m.quo" "$work/m.idx"
+  peak "$lib" build "$work/refused-53.txt" "$work/m.quo" "$work/m.idx"
+  peak "$work/exit_only"
+} > "$work/build-kb"
 
 python3 - "$work" "$lib" "$rounds" "$runs" "$results" <<'PY'
 import os, sys
@@ -44,6 +58,9 @@ commands = {
     'find': [lib, 'find', q, i, 'author 42'],
     'strfile': ['strfile', '-s', text, f'{work}/quotes.dat'],
     'grep -ci': ['grep', '-ci', 'author 42', f'{work}/dumped.txt'],
+    'cat': ['cat', f'{work}/dumped.txt'],
+    'build largest': [lib, 'build', f'{work}/largest.txt', f'{work}/l.quo', f'{work}/l.idx'],
+    'strfile largest': ['strfile', '-s', f'{work}/largest.txt', f'{work}/largest.dat'],
 }
 
 def paired(a, b):
@@ -54,18 +71,27 @@ def calls(name):
     return int([l for l in open(f'{work}/strace-{name}') if 'total' in l][-1].split()[3])
 
 text_bytes = os.path.getsize(text)
-build_kb = int(open(f'{work}/build-kb').read().split()[-1])
+build_kb, largest_kb, refused_kb, exit_kb = (int(n) for n in open(f'{work}/build-kb').read().split())
 rows, checks = [], []
 for name in ('build', 'check', 'dump', 'find'):
     a, b, ratio = paired(name, 'strfile')
     rows.append(f'| {name} | {a * 1e3:.2f} ms | {b * 1e3:.2f} ms | {ratio:.2f} |')
     checks.append((f'{name} CPU time vs strfile\'s build (at most 1)', f'{ratio:.2f}', ratio <= 1))
 a, b, find_grep = paired('find', 'grep -ci')
-checks.append(('find CPU time vs grep -ci on the dumped text (at most 2)', f'{find_grep:.2f}', find_grep <= 2))
+checks.append(('find CPU time vs grep -ci on the dumped text (at most 1)', f'{find_grep:.2f}', find_grep <= 1))
+a, b, dump_cat = paired('dump', 'cat')
+checks.append(('dump CPU time vs cat of the dumped text (at most 1.5)', f'{dump_cat:.2f}', dump_cat <= 1.5))
+a, b, largest = paired('build largest', 'strfile largest')
+rows.append(f'| build, the largest library ({os.path.getsize(f"{work}/largest.txt") / 1e6:.1f} MB of text) | '
+            f'{a * 1e3:.2f} ms | {b * 1e3:.2f} ms | {largest:.2f} |')
+checks.append(('build of the largest library vs strfile (at most 1)', f'{largest:.2f}', largest <= 1))
 for name in ('check', 'dump', 'find'):
     n = calls(name)
     checks.append((f'{name}: system calls (at most 200)', str(n), n <= 200))
-checks.append(('build: peak memory, its own VmHWM (at most 4 MiB)', f'{build_kb:,} kB', build_kb <= 4096))
+for what, kb in (('16,384 quotations', build_kb), ('the largest library', largest_kb),
+                 ('a refused text of 2.5 times that', refused_kb)):
+    checks.append((f'build of {what}: peak memory, its own VmHWM (at most 4 MiB)', f'{kb:,} kB', kb <= 4096))
+checks.append(('calibration: VmHWM of a program that only exits (at most 16 kB)', f'{exit_kb:,} kB', exit_kb <= 16))
 out = [f'16,384 quotations, {text_bytes:,} bytes of text; CPU time, the median of {rounds} rounds A B B A of '
        f'{runs} runs each:', '', '| command | CPU time | strfile | paired ratio |', '|---|---:|---:|---:|']
 out += rows

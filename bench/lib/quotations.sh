@@ -10,3 +10,19 @@ make_quotations() {
     }
   }' > "$2"
 }
+
+# make_largest_library FILE writes the text of about the largest library the format holds:
+# 16,384 quotations, each nearly as long as its number lets its record header say (32,000
+# bytes up to 99, 9,900 up to 999, 990 up to 9,999, and 90 after), in lines of 70
+# characters, each first line starting with its number; about 21 MB.
+make_largest_library() {
+  awk 'BEGIN {
+    line = sprintf("%70s", ""); gsub(/ /, "x", line)
+    for (i = 1; i <= 16384; i++) {
+      size = i <= 99 ? 32000 : i <= 999 ? 9900 : i <= 9999 ? 990 : 90
+      printf "%05d%s\n", i, substr(line, 6)
+      for (n = 71; n + 71 <= size; n += 71) print line
+      printf "%s\n%%\n", substr(line, 1, size - n - 1 > 0 ? size - n - 1 : 1)
+    }
+  }' > "$1"
+}
