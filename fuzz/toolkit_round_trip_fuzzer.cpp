@@ -39,7 +39,7 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
     const int n = static_cast<int>(k) + 1;
     std::string text;
     SpoolWindow window(built.bodies);
-    const char* body = window.body(stored[k].offset, stored[k].length);
+    const char* body = window.body(stored[k].place, stored[k].length);
     if (body == nullptr) std::abort();
     append_text_form(text, {body, static_cast<size_t>(stored[k].length)});
     const std::string shown = output_of([&](std::FILE* out) {

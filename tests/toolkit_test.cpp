@@ -318,10 +318,12 @@ TEST_F(Toolkit, BodiesPastTheBuildsMemory) {
     EXPECT_EQ(check().status, 0);
   }
   // Long quotations at the end, which --fit-headers numbers ahead of quotation 1,000: the
-  // records, in number order, take bodies from both ends of the spool in turn.
+  // records, in number order, take bodies from two places of the spool in turn, both
+  // past what the build holds in memory.
   std::string fitted = text;
-  for (int i = 0; i < 4; ++i) {
-    for (int line = 0; line < 16; ++line) fitted += std::string(70, static_cast<char>('a' + i)) + "\n";
+  for (int i = 0; i < 40; ++i) {
+    fitted += "Long " + std::to_string(i) + "\n";
+    for (int line = 0; line < 16; ++line) fitted += std::string(70, static_cast<char>('a' + i % 26)) + "\n";
     fitted += "%\n";
   }
   ASSERT_EQ(build(fitted, {"--fit-headers"}).status, 0);
@@ -329,7 +331,7 @@ TEST_F(Toolkit, BodiesPastTheBuildsMemory) {
   const std::string dumped = dump().out;
   EXPECT_EQ(dumped.size(), fitted.size());
   EXPECT_NE(dumped.find("Quotation 995,"), std::string::npos);
-  EXPECT_LT(dumped.find(std::string(70, 'd')), dumped.find("Quotation 1000,"));
+  EXPECT_LT(dumped.find("Long 39\n"), dumped.find("Quotation 1000,"));
   ASSERT_EQ(build(dumped).status, 0);
   EXPECT_EQ(dir_.read("lib.quo"), quote);
   EXPECT_EQ(dir_.read("lib.idx"), index);

@@ -32,7 +32,7 @@ bool DuplicateFinder::alike(const SpooledBody& a, const SpooledBody& b, const Bo
   if (alike_ == Alike::exactly && a.length != b.length) return false;
   body_.resize(static_cast<size_t>(a.length));
   other_body_.resize(static_cast<size_t>(b.length));
-  if (!spool.read(a.offset, body_) || !spool.read(b.offset, other_body_)) return false;
+  if (!spool.read(a.place, body_) || !spool.read(b.place, other_body_)) return false;
   return key_of(body_, key_) == key_of(other_body_, other_key_);
 }
 

@@ -21,7 +21,7 @@ struct TextPlace {
 
 // A body in the spool, with the hash of its form as compared.
 struct SpooledBody {
-  int64_t offset = 0;
+  int64_t place = 0;
   int32_t length = 0;
   uint32_t hash = 0;
 };

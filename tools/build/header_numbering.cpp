@@ -16,14 +16,6 @@ int digits(int value) {
   return count;
 }
 
-// 0, 1 or 2 for the limits above; 3 for no limit below max_entries.
-int size_class(int length, int max_entries) {
-  const int largest = largest_number_for_length(length, max_entries);
-  for (int c = 0; c < 3; ++c)
-    if (largest <= kLimits[static_cast<size_t>(c)]) return c;
-  return 3;
-}
-
 Numbering plain_numbering(const std::vector<NumberingCandidate>& candidates, int max_entries) {
   Numbering result;
   for (const NumberingCandidate& c : candidates) {
@@ -39,6 +31,13 @@ Numbering plain_numbering(const std::vector<NumberingCandidate>& candidates, int
 }
 
 }  // namespace
+
+int size_class(int length, int max_entries) {
+  const int largest = largest_number_for_length(length, max_entries);
+  for (int c = 0; c < 3; ++c)
+    if (largest <= kLimits[static_cast<size_t>(c)]) return c;
+  return 3;
+}
 
 int largest_number_for_length(int length, int max_entries) {
   // digits(number) + 1 + digits(length) <= 8

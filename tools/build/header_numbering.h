@@ -8,6 +8,11 @@
 //   100 to 999: 1 to 9,999;            below 100: any number up to 16,384.
 int largest_number_for_length(int length, int max_entries);
 
+// A length's class by the largest number its header can hold: 0 for 99, 1 for 999, 2
+// for 9,999, 3 for no limit below max_entries. Fitting keeps each class in its order.
+inline constexpr int kSizeClasses = 4;
+int size_class(int length, int max_entries);
+
 struct NumberingCandidate {
   int length = 0;
 };

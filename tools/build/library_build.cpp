@@ -22,6 +22,25 @@
 
 namespace {
 
+// A body's lane in the spool is its size class: fitting the headers reads each class
+// back in its own order.
+static_assert(BodySpool::kLanes == kSizeClasses);
+size_t spool_lane(size_t length) {
+  return static_cast<size_t>(size_class(static_cast<int>(std::min<size_t>(length, INT16_MAX + 1)), kMaxEntries));
+}
+
+// Where the bodies lie in the spool, each added in turn to its lane.
+struct SpoolPlaces {
+  std::array<int64_t, BodySpool::kLanes> end{};
+
+  int64_t next(int32_t length) {
+    const size_t lane = spool_lane(static_cast<size_t>(length));
+    const int64_t place = BodySpool::place(lane, end[lane]);
+    end[lane] += length;
+    return place;
+  }
+};
+
 ProblemKind problem_for(CharacterFate fate) {
   switch (fate) {
     case CharacterFate::no_form: return ProblemKind::no_form;
@@ -410,7 +429,7 @@ void QuotationConverter::end_quotation() {
   if (options_.unique)
     changes_.push_back({static_cast<int16_t>(draft_.replaced), static_cast<int16_t>(draft_.transliterated),
                         static_cast<int16_t>(draft_.folded_lines)});
-  if (storing) result_.bodies.add(draft_.body);
+  if (storing) result_.bodies.add(draft_.body, spool_lane(draft_.body.size()));
 }
 
 // The text arrives in pieces cut anywhere; each line is taken whole.
@@ -479,11 +498,8 @@ std::vector<char> QuotationConverter::mark_duplicates() {
   if (!options_.skip && !result_.problems.empty()) return left_out;
   std::vector<SpooledBody> bodies;
   bodies.reserve(accepted_.size());
-  int64_t offset = 0;
-  for (const Accepted& a : accepted_) {
-    bodies.push_back({offset, a.length, a.hash});
-    offset += a.length;
-  }
+  SpoolPlaces places;
+  for (const Accepted& a : accepted_) bodies.push_back({places.next(a.length), a.length, a.hash});
   const std::vector<int32_t> first = duplicates_.firsts(bodies, result_.bodies);
   for (size_t i = 0; i < accepted_.size(); ++i) {
     if (first[i] < 0) continue;
@@ -540,15 +556,15 @@ BuildResult QuotationConverter::finish() {
     (options_.skip ? result_.skipped : result_.problems).add(past_limit, past);
   }
   if (!result_.problems.empty()) return std::move(result_);
-  // Every accepted body lies in the spool, one after another, those left out too.
+  // Every accepted body lies in the spool, those left out too.
   result_.stored.resize(static_cast<size_t>(numbering.stored));
-  int64_t offset = 0;
+  SpoolPlaces places;
   for (size_t i = 0, j = 0; i < accepted_.size(); ++i) {
+    const int64_t place = places.next(accepted_[i].length);
     if (j < kept.size() && kept[j] == i) {
       const int number = numbering.number[j++];
-      if (number > 0) result_.stored[static_cast<size_t>(number - 1)] = {offset, number, accepted_[i].length};
+      if (number > 0) result_.stored[static_cast<size_t>(number - 1)] = {place, number, accepted_[i].length};
     }
-    offset += accepted_[i].length;
   }
   std::vector<Accepted>().swap(accepted_);
   return std::move(result_);

@@ -130,9 +130,9 @@ class ProblemList {
 };
 
 // 16 bytes, so that the list of 16,384 of them stays small. Its body (code page 437
-// bytes, lines joined by line feeds) lies in the result's spool at offset.
+// bytes, lines joined by line feeds) lies in the result's spool at place.
 struct StoredQuotation {
-  int64_t offset = 0;
+  int64_t place = 0;
   int32_t number = 0;
   int32_t length = 0;
 };

@@ -260,7 +260,7 @@ bool dump_looks_binary(const BuildResult& result) {
   SpoolWindow window(result.bodies);
   for (const StoredQuotation& q : result.stored) {
     if (text.size() > kJudged) break;
-    const char* body = window.body(q.offset, q.length);
+    const char* body = window.body(q.place, q.length);
     if (body != nullptr) append_text_form(text, {body, static_cast<size_t>(q.length)});
     text += "\n%\n";
   }

@@ -252,7 +252,7 @@ bool LibraryImage::lay_out_quote_file(Take take) const {
     if (!write_header_text(q.number, q.length, reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
       std::memset(header, 0, kHeaderTextBytes);
     header[kHeaderTextBytes] = '\n';
-    const char* body = window.body(q.offset, q.length);
+    const char* body = window.body(q.place, q.length);
     if (body == nullptr) {
       errno = EIO;
       return false;
