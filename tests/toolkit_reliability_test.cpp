@@ -330,20 +330,28 @@ INSTANTIATE_TEST_SUITE_P(ToolkitFiles, BuildKilledAtAnyStep,
                                                                     "unlinkat", "close", "fchmod", "flock"}),
                          [](const testing::TestParamInfo<std::string>& call) { return call.param; });
 
-// A signal that can be caught, arriving while the files are written, waits until the
-// pair is replaced and the temporaries are gone, and then ends the build.
+// A signal that can be caught ends the build where it comes. While the quotations are
+// read and stored (the first write is the new quote file's, still unnamed) the old pair
+// stays; while the files are put in place (the first fsync is the new quote file's,
+// named as its temporary) it waits until the pair is replaced and the temporaries are
+// gone. Either way nothing is left behind.
 TEST(ToolkitFiles, SignalsDuringTheWriteLeaveNoTemporary) {
-  for (const char* signal : {"SIGUSR1", "SIGALRM", "SIGPIPE", "SIGTERM"}) {
-    TempDir dir;
-    const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
-    ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
-    // The first write is the new quote file's, into its temporary.
-    ProcessResult r = toolkit_injected("write", std::string("signal=") + signal, 1,
-                                       {"build", dir.write("new.txt", kNewText), quo, idx});
-    EXPECT_FALSE(r.exited) << signal << ": " << r.err;
-    EXPECT_STREQ(sigabbrev_np(r.signal), signal + 3);
-    EXPECT_EQ(toolkit({"dump", quo, idx}).out, kNewText) << signal;
-    EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << signal;
+  struct Case {
+    const char* call;
+    const std::string& library;
+  } cases[] = {{"write", kOldText}, {"fsync", kNewText}};
+  for (const Case& c : cases) {
+    for (const char* signal : {"SIGUSR1", "SIGALRM", "SIGPIPE", "SIGTERM"}) {
+      TempDir dir;
+      const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+      ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+      ProcessResult r = toolkit_injected(c.call, std::string("signal=") + signal, 1,
+                                         {"build", dir.write("new.txt", kNewText), quo, idx});
+      EXPECT_FALSE(r.exited) << c.call << " " << signal << ": " << r.err;
+      EXPECT_STREQ(sigabbrev_np(r.signal), signal + 3);
+      EXPECT_EQ(toolkit({"dump", quo, idx}).out, c.library) << c.call << " " << signal;
+      EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << c.call << " " << signal;
+    }
   }
 }
 
@@ -453,6 +461,25 @@ TEST(ToolkitFiles, FolderThatCannotBeLocked) {
 
 // A write past the file-size limit fails with its reason, and leaves the old pair and no
 // temporary file.
+// The quote file is written as the quotations are stored, then given its temporary's
+// name; where the file system cannot link it there, its bytes are copied. The pair is
+// the same either way, and so is that of a build that lays its records out at the end.
+TEST(ToolkitFiles, QuoteFileWrittenAsStoredIsLinkedOrCopied) {
+  TempDir dir;
+  const std::string text = dir.write("new.txt", kNewText);
+  ASSERT_EQ(toolkit({"build", text, dir.path("a.quo"), dir.path("a.idx")}).status, 0);
+  ProcessResult copied =
+      toolkit_injected("linkat", "error=EXDEV", 1, {"build", text, dir.path("b.quo"), dir.path("b.idx")});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  ASSERT_EQ(toolkit({"build", "--fit-headers", text, dir.path("c.quo"), dir.path("c.idx")}).status, 0);
+  for (const char* other : {"b", "c"}) {
+    EXPECT_EQ(dir.read(std::string(other) + ".quo"), dir.read("a.quo")) << other;
+    EXPECT_EQ(dir.read(std::string(other) + ".idx"), dir.read("a.idx")) << other;
+  }
+  EXPECT_EQ(toolkit({"dump", dir.path("a.quo"), dir.path("a.idx")}).out, kNewText);
+  EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{});
+}
+
 TEST(ToolkitFiles, FileSizeLimit) {
   TempDir dir;
   const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");

@@ -26,26 +26,27 @@ uint32_t DuplicateFinder::hash_of(std::string_view body) {
   return static_cast<uint32_t>(std::hash<std::string_view>{}(key_of(body, key_)));
 }
 
-// A spool that cannot be read back tells nothing alike; it is said when the library is
+// A body that cannot be read back is alike to none; it is said when the library is
 // written.
-bool DuplicateFinder::alike(const SpooledBody& a, const SpooledBody& b, const BodySpool& spool) {
+bool DuplicateFinder::alike(const SpooledBody& a, const SpooledBody& b, const BodyReader& read) {
   if (alike_ == Alike::exactly && a.length != b.length) return false;
   body_.resize(static_cast<size_t>(a.length));
   other_body_.resize(static_cast<size_t>(b.length));
-  if (!spool.read(a.place, body_) || !spool.read(b.place, other_body_)) return false;
+  if (!read(a.place, body_) || !read(b.place, other_body_)) return false;
   return key_of(body_, key_) == key_of(other_body_, other_key_);
 }
 
-std::vector<int32_t> DuplicateFinder::firsts(std::span<const SpooledBody> bodies, const BodySpool& spool) {
+std::vector<int32_t> DuplicateFinder::firsts(std::span<const SpooledBody> bodies, const BodyReader& read) {
   std::vector<int32_t> first(bodies.size(), -1);
   // Open addressing, at most half full: each slot 0, or the index of a first plus 1.
   const size_t slots = std::bit_ceil(2 * bodies.size() + 2);
   std::vector<uint32_t> table(slots, 0);
   for (size_t i = 0; i < bodies.size(); ++i) {
+    if (bodies[i].place < 0) continue;
     size_t slot = bodies[i].hash & (slots - 1);
     for (; table[slot] != 0; slot = (slot + 1) & (slots - 1)) {
       const uint32_t k = table[slot] - 1;
-      if (bodies[k].hash == bodies[i].hash && alike(bodies[i], bodies[k], spool)) {
+      if (bodies[k].hash == bodies[i].hash && alike(bodies[i], bodies[k], read)) {
         first[i] = static_cast<int32_t>(k);
         break;
       }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tools/build/body_spool.h"
 
 // How two quotations are told alike: byte for byte as stored, or loosely, where every
 // run of spaces, tabs and line ends counts as one space (none at either end) and a
@@ -19,7 +19,8 @@ struct TextPlace {
   int32_t line = 0;
 };
 
-// A body in the spool, with the hash of its form as compared.
+// A body where the build keeps it (-1: nowhere, and then it is compared with none), with
+// the hash of its form as compared.
 struct SpooledBody {
   int64_t place = 0;
   int32_t length = 0;
@@ -29,18 +30,20 @@ struct SpooledBody {
 // Finds the quotations alike to one before them. Each body's hash is taken as it is
 // stored, while its bytes are at hand; the bodies are compared once all are stored, in
 // one pass over a table that then stays in the processor's cache, and those of the same
-// hash are compared whole, read back from the spool.
+// hash are compared whole, read back from where they are kept.
 class DuplicateFinder {
  public:
   explicit DuplicateFinder(Alike alike) : alike_(alike) {}
 
   uint32_t hash_of(std::string_view body);
   // For each body, the index of the first before it that it is alike to, or -1.
-  std::vector<int32_t> firsts(std::span<const SpooledBody> bodies, const BodySpool& spool);
+  // read(place, out) gives a body's plain bytes back.
+  using BodyReader = std::function<bool(int64_t place, std::span<char> out)>;
+  std::vector<int32_t> firsts(std::span<const SpooledBody> bodies, const BodyReader& read);
 
  private:
   std::string_view key_of(std::string_view body, std::string& room) const;
-  bool alike(const SpooledBody& a, const SpooledBody& b, const BodySpool& spool);
+  bool alike(const SpooledBody& a, const SpooledBody& b, const BodyReader& read);
 
   Alike alike_;
   std::string key_, other_key_, body_, other_body_;

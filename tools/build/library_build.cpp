@@ -1,6 +1,7 @@
 #include "tools/build/library_build.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -28,18 +29,6 @@ static_assert(BodySpool::kLanes == kSizeClasses);
 size_t spool_lane(size_t length) {
   return static_cast<size_t>(size_class(static_cast<int>(std::min<size_t>(length, INT16_MAX + 1)), kMaxEntries));
 }
-
-// Where the bodies lie in the spool, each added in turn to its lane.
-struct SpoolPlaces {
-  std::array<int64_t, BodySpool::kLanes> end{};
-
-  int64_t next(int32_t length) {
-    const size_t lane = spool_lane(static_cast<size_t>(length));
-    const int64_t place = BodySpool::place(lane, end[lane]);
-    end[lane] += length;
-    return place;
-  }
-};
 
 ProblemKind problem_for(CharacterFate fate) {
   switch (fate) {
@@ -425,11 +414,24 @@ void QuotationConverter::end_quotation() {
   }
   // The hash is taken while the body is at hand; the bodies are compared at the end.
   const uint32_t hash = storing ? duplicates_.hash_of(draft_.body) : 0;
-  accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size()), hash});
+  const int64_t place = storing ? keep_body() : -1;
+  accepted_.push_back({place, draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size()), hash});
   if (options_.unique)
     changes_.push_back({static_cast<int16_t>(draft_.replaced), static_cast<int16_t>(draft_.transliterated),
                         static_cast<int16_t>(draft_.folded_lines)});
-  if (storing) result_.bodies.add(draft_.body, spool_lane(draft_.body.size()));
+}
+
+// Keeps the draft's body: in its lane of the spool, or as the next record of the quote
+// file, numbered as the plain numbering numbers it (a body whose header cannot hold the
+// next number, or past the last, gets none, and the numbering names it). Where it lies,
+// or -1.
+int64_t QuotationConverter::keep_body() {
+  const int length = static_cast<int>(draft_.body.size());
+  if (!result_.records) return result_.bodies.add(draft_.body, spool_lane(draft_.body.size()));
+  const int number = streamed_ + 1;
+  if (number > kMaxEntries || number > largest_number_for_length(length, kMaxEntries)) return -1;
+  ++streamed_;
+  return result_.records->add(number, draft_.body);
 }
 
 // The text arrives in pieces cut anywhere; each line is taken whole.
@@ -498,9 +500,11 @@ std::vector<char> QuotationConverter::mark_duplicates() {
   if (!options_.skip && !result_.problems.empty()) return left_out;
   std::vector<SpooledBody> bodies;
   bodies.reserve(accepted_.size());
-  SpoolPlaces places;
-  for (const Accepted& a : accepted_) bodies.push_back({places.next(a.length), a.length, a.hash});
-  const std::vector<int32_t> first = duplicates_.firsts(bodies, result_.bodies);
+  for (const Accepted& a : accepted_) bodies.push_back({a.place, a.length, a.hash});
+  const auto read = [this](int64_t place, std::span<char> out) {
+    return result_.records ? result_.records->read(place, out) : result_.bodies.read(place, out);
+  };
+  const std::vector<int32_t> first = duplicates_.firsts(bodies, read);
   for (size_t i = 0; i < accepted_.size(); ++i) {
     if (first[i] < 0) continue;
     ++result_.duplicates;
@@ -556,15 +560,17 @@ BuildResult QuotationConverter::finish() {
     (options_.skip ? result_.skipped : result_.problems).add(past_limit, past);
   }
   if (!result_.problems.empty()) return std::move(result_);
-  // Every accepted body lies in the spool, those left out too.
+  // Every accepted body was kept, those left out as repeats too.
   result_.stored.resize(static_cast<size_t>(numbering.stored));
-  SpoolPlaces places;
-  for (size_t i = 0, j = 0; i < accepted_.size(); ++i) {
-    const int64_t place = places.next(accepted_[i].length);
-    if (j < kept.size() && kept[j] == i) {
-      const int number = numbering.number[j++];
-      if (number > 0) result_.stored[static_cast<size_t>(number - 1)] = {place, number, accepted_[i].length};
-    }
+  for (size_t j = 0; j < kept.size(); ++j) {
+    const Accepted& a = accepted_[kept[j]];
+    const int number = numbering.number[j];
+    if (number > 0) result_.stored[static_cast<size_t>(number - 1)] = {a.place, number, a.length};
+  }
+  // The records written must be those the numbering numbers, in its order.
+  if (result_.records) {
+    if (streamed_ != numbering.stored) result_.records->fail(EIO);
+    result_.records->flush();
   }
   std::vector<Accepted>().swap(accepted_);
   return std::move(result_);
@@ -573,8 +579,10 @@ BuildResult QuotationConverter::finish() {
 // Every record fits below 2 GiB, so a quote file cannot outgrow its 32-bit offsets.
 static_assert(int64_t{kMaxEntries} * (kHeaderBytes + INT16_MAX) < INT32_MAX);
 
-QuotationConverter::QuotationConverter(const BuildOptions& options)
+QuotationConverter::QuotationConverter(const BuildOptions& options, std::unique_ptr<RecordStream> records)
     : options_(options), duplicates_(options.alike) {
+  // The numbers are known as the quotations come only where nothing renumbers them.
+  if (!options.fit_headers && !options.unique) result_.records = std::move(records);
   if (options.verbose) result_.skipped = ProblemList(SIZE_MAX);
 }
 

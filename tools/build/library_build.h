@@ -11,6 +11,7 @@
 #include "base/utf8.h"
 #include "tools/build/body_spool.h"
 #include "tools/build/duplicate_finder.h"
+#include "tools/build/record_stream.h"
 #include "format/text_form.h"
 
 class Transliteration;
@@ -141,7 +142,10 @@ struct BuildResult {
   // The bodies of every quotation that passed, in text order; none once the build is
   // refused, so that a refused text holds no memory and no room.
   BodySpool bodies;
-  std::vector<StoredQuotation> stored;  // in number order, their bodies in bodies
+  // Instead, where the numbers are known as the quotations come: the quote file itself,
+  // its records written as they were stored.
+  std::unique_ptr<RecordStream> records;
+  std::vector<StoredQuotation> stored;  // in number order, their bodies in bodies or records
   // With skip off, any problem refuses the whole build: every one found is here.
   ProblemList problems;
   // With skip on, the first problem of each quotation left out.
@@ -167,7 +171,10 @@ struct BuildResult {
 // stored bodies are kept, never the texts.
 class QuotationConverter {
  public:
-  explicit QuotationConverter(const BuildOptions& options);
+  // With records, the stored quotations go straight to that quote file, numbered in
+  // their order; it serves only a build that neither fits headers nor leaves repeats
+  // out, whose numbers are known as the quotations come.
+  explicit QuotationConverter(const BuildOptions& options, std::unique_ptr<RecordStream> records = nullptr);
   QuotationConverter(const QuotationConverter&) = delete;
   QuotationConverter& operator=(const QuotationConverter&) = delete;
   ~QuotationConverter();
@@ -209,6 +216,7 @@ class QuotationConverter {
                                    int column);
   void end_quotation();
   std::vector<char> mark_duplicates();
+  int64_t keep_body();
 
   const BuildOptions options_;
   BuildResult result_;
@@ -227,6 +235,7 @@ class QuotationConverter {
   std::vector<int> columns_;
   // The quotations that passed, in their order, as their bodies are in result_.bodies.
   struct Accepted {
+    int64_t place;   // of its body, in the spool or the records; -1 where none was kept
     int32_t input;
     int32_t first_line;
     int32_t length;  // at most 32,767
@@ -239,6 +248,7 @@ class QuotationConverter {
   };
   std::vector<Accepted> accepted_;
   std::vector<Changes> changes_;
+  int streamed_ = 0;  // records written to result_.records
 };
 
 // The same for texts that are whole in memory.

@@ -260,7 +260,7 @@ bool dump_looks_binary(const BuildResult& result) {
   SpoolWindow window(result.bodies);
   for (const StoredQuotation& q : result.stored) {
     if (text.size() > kJudged) break;
-    const char* body = window.body(q.place, q.length);
+    const char* body = result.records ? result.records->body(q.place, q.length) : window.body(q.place, q.length);
     if (body != nullptr) append_text_form(text, {body, static_cast<size_t>(q.length)});
     text += "\n%\n";
   }
@@ -321,6 +321,7 @@ Verdict run_build(const CommandLine& line) {
     return usage_error("--charset names no character set that iconv knows: '" + options.charset + "'", "build");
   // The outputs are looked at first: a folder that is not there is said before any text
   // is read, not after the summary of a build that could never be written.
+  std::unique_ptr<RecordStream> records;
   {
     LibraryPair pair;
     std::string unusable;
@@ -328,6 +329,9 @@ Verdict run_build(const CommandLine& line) {
       say(stderr, "%s; nothing written", unusable.c_str());
       return Verdict::failed;
     }
+    // Where the numbers are known as the quotations come, the quote file is written as
+    // they are stored, unnamed in its folder until the pair is replaced.
+    if (!options.fit_headers && !options.unique) records = RecordStream::open_in(pair.quote().folder);
   }
   if (!options.quiet && library_names_look_swapped(quote_path, index_path))
     say(stderr, "warning: %s and %s look swapped: the quote file is named first, then its index",
@@ -363,7 +367,7 @@ Verdict run_build(const CommandLine& line) {
           shown_name(inputs[static_cast<size_t>(place.input)].name).c_str(), place.line);
     };
   }
-  QuotationConverter converter(options);
+  QuotationConverter converter(options, std::move(records));
   std::vector<size_t> read;  // the inputs that were texts
   size_t strfile_indexes = 0;
   {
@@ -399,6 +403,12 @@ Verdict run_build(const CommandLine& line) {
   if (result.stored.empty()) {
     say(stderr, "%s: no quotation to store; nothing written", all.c_str());
     return Verdict::refused;
+  }
+  // The quote file written as the quotations were stored fails as the writer's would.
+  if (result.records && !result.records->usable()) {
+    say(stderr, "%s: the new file beside it cannot be written: %s; nothing written", quoted_name(quote_path).c_str(),
+        std::strerror(result.records->error()));
+    return Verdict::failed;
   }
   if (!result.bodies.usable()) {
     say(stderr, "%s: the quotations cannot be kept while they are built: %s; nothing written", all.c_str(),

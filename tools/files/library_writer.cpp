@@ -71,10 +71,29 @@ bool look_at_target(Target& t, std::string& error) {
 // The temporary file beside the target, under the name that a build of this pair gives
 // it, with the replaced file's mode (and its owner, when that can be given), holding
 // bytes, flushed to the disk.
+// A file written already (an unnamed one in the folder) is given the temporary's name
+// instead, where the file system links it there; where it cannot, its bytes are copied.
 template <typename Write>
-bool write_temporary(Target& t, Write write_bytes, std::string& error) {
+bool write_temporary(Target& t, Write write_bytes, int written, std::string& error) {
   const PairFile& f = *t.file;
-  OwnedFd fd(openat(f.folder_fd, f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  OwnedFd fd;
+  bool linked = false;
+  if (written >= 0) {
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(written);
+    linked = linkat(AT_FDCWD, unnamed.c_str(), f.folder_fd, f.temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (linked) fd = OwnedFd(fcntl(written, F_DUPFD_CLOEXEC, 0));
+  }
+  // A name taken is refused as an O_EXCL open would refuse it; any other failure to link
+  // leaves the bytes to be copied.
+  const bool name_taken = !linked && written >= 0 && errno == EEXIST;
+  if (!linked && !name_taken)
+    fd = OwnedFd(openat(f.folder_fd, f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (linked && !fd.valid()) {
+    // Named, but not to be written through: the name goes, and the build stops.
+    const int why = errno;
+    unlinkat(f.folder_fd, f.temporary.c_str(), 0);
+    errno = why;
+  }
   if (!fd.valid()) {
     error = errno == EEXIST ? quoted_name(temporary_path(f)) +
                                   " stands where the build writes its new file, and it is no file of a build of "
@@ -100,7 +119,7 @@ bool write_temporary(Target& t, Write write_bytes, std::string& error) {
     fchmod(fd.get(), 0666 & ~mask);
   }
   struct stat info {};
-  bool ok = write_bytes(fd.get()) && fsync(fd.get()) == 0 && fstat(fd.get(), &info) == 0;
+  bool ok = (linked || write_bytes(fd.get())) && fsync(fd.get()) == 0 && fstat(fd.get(), &info) == 0;
   ok = fd.close() && ok;
   if (!ok) error = t.shown() + ": the new file beside it cannot be written: " + std::strerror(errno);
   t.fresh = {info.st_dev, info.st_ino};
@@ -158,7 +177,8 @@ bool replace_pair(const LibraryImage& image, const LibraryPair& pair, Target& qu
                   std::string& notes) {
   const auto quote_file = [&image](int fd) { return image.write_quote_file(fd); };
   const auto index_file = [&image](int fd) { return write_all(fd, image.index_file().data(), image.index_file().size()); };
-  if (!write_temporary(quote, quote_file, error) || !write_temporary(index, index_file, error)) {
+  if (!write_temporary(quote, quote_file, image.written_quote_file(), error) ||
+      !write_temporary(index, index_file, -1, error)) {
     remove_temporary(quote);
     remove_temporary(index);
     return false;
@@ -233,7 +253,7 @@ bool LibraryImage::lay_out_quote_file(Take take) const {
   SpoolWindow window(result_.bodies);
   size_t used = 0;
   auto flush = [&] {
-    for (size_t i = 0; i < used; ++i) buffer[i] = static_cast<char>(scramble(static_cast<uint8_t>(buffer[i])));
+    scramble_bytes(reinterpret_cast<uint8_t*>(buffer.data()), used);
     const bool ok = take(std::string_view(buffer.data(), used));
     used = 0;
     return ok;
@@ -262,16 +282,40 @@ bool LibraryImage::lay_out_quote_file(Take take) const {
   return used == 0 || flush();
 }
 
+namespace {
+
+// Calls take(bytes) for the file's bytes, 64 KiB at a time, until take returns false.
+template <typename Take>
+bool copy_file(int from, Take take) {
+  std::vector<char> buffer(65536);
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(from, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!take(std::string_view(buffer.data(), static_cast<size_t>(n)))) return false;
+    at += n;
+  }
+}
+
+}  // namespace
+
 bool LibraryImage::write_quote_file(int fd) const {
-  return lay_out_quote_file([fd](std::string_view piece) { return write_all(fd, piece.data(), piece.size()); });
+  const auto take = [fd](std::string_view piece) { return write_all(fd, piece.data(), piece.size()); };
+  return result_.records ? copy_file(result_.records->fd(), take) : lay_out_quote_file(take);
 }
 
 std::string LibraryImage::quote_file() const {
   std::string file;
-  lay_out_quote_file([&file](std::string_view piece) {
+  const auto take = [&file](std::string_view piece) {
     file += piece;
     return true;
-  });
+  };
+  if (result_.records) {
+    copy_file(result_.records->fd(), take);
+  } else {
+    lay_out_quote_file(take);
+  }
   return file;
 }
 

@@ -7,17 +7,20 @@
 #include "tools/files/replacement_journal.h"
 #include "tools/report/report.h"
 
-// Both files of a library: records laid end to end in the order of the texts, each a
-// scrambled header ("number length" padded to 8 bytes, then a line feed) and body; the
-// index holds their offsets in number order, which is the texts' order unless
-// --fit-headers moved some. The index is made in memory; the quote file is written from
-// the spool in pieces, read in one pass, so that it is never whole in memory.
+// Both files of a library: records laid end to end in number order, each a scrambled
+// header ("number length" padded to 8 bytes, then a line feed) and body; the index holds
+// their offsets. The index is made in memory; the quote file is written from the spool
+// in pieces, read in one pass, so that it is never whole in memory, or it was written
+// already, record by record, as the build stored the quotations.
 class LibraryImage {
  public:
   // The result, whose quotations and spool it reads, must outlive the image.
   explicit LibraryImage(const BuildResult& result);
 
   const std::string& index_file() const { return index_file_; }
+  // The quote file already written whole, unnamed, in its folder, to be put in place as
+  // it is; or -1.
+  int written_quote_file() const { return result_.records ? result_.records->fd() : -1; }
   // Writes the quote file to fd: false, with errno set, when a write fails.
   bool write_quote_file(int fd) const;
   // A seam for the fuzzer, which holds the file whole: the program writes it in pieces.
