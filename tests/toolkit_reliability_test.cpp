@@ -542,6 +542,26 @@ TEST(ToolkitMemory, AnEndlessTextRunsOutOfMemoryCleanly) {
 }
 
 // Ten million problems take no more memory than a few.
+// Quotations past the last number are counted, not kept: two million of them fit in
+// 60 MB of address space, with or without --skip.
+TEST(ToolkitMemory, TwoMillionQuotationsPastTheLastInLittleMemory) {
+  SKIP_UNDER_A_MEMORY_LIMIT();
+  TempDir dir;
+  const std::string out = dir.path("lib.quo") + " " + dir.path("lib.idx");
+  std::string text;
+  for (int i = 1; i <= 2000000; ++i) text.append("q").append(std::to_string(i)).append("\n%\n");
+  const std::string input = dir.write("many.txt", text);
+  ProcessResult refused = toolkit_in_memory(60000, "exec \"$1\" build " + input + " " + out);
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find("many.txt:32769: more than 16384 quotations: this one and the 1983615 after it are past them"),
+            std::string::npos)
+      << refused.err;
+  ProcessResult skipped = toolkit_in_memory(60000, "exec \"$1\" build --skip " + input + " " + out);
+  EXPECT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_NE(skipped.err.find(": 1983616 quotations left out"), std::string::npos) << skipped.err;
+  EXPECT_EQ(toolkit({"show", dir.path("lib.quo"), dir.path("lib.idx"), "16384"}).out, "entry 16384\nq16384\n");
+}
+
 TEST(ToolkitMemory, TenMillionProblemsInLittleMemory) {
   SKIP_UNDER_A_MEMORY_LIMIT();
   TempDir dir;

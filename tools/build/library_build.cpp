@@ -412,29 +412,46 @@ void QuotationConverter::end_quotation() {
       result_.replacements.push_back(r);
     }
   }
+  if (result_.records) {
+    if (!number_as_it_comes(storing)) return;
+  } else if (storing) {
+    result_.bodies.add(draft_.body, spool_lane(draft_.body.size()));
+  }
   // The hash is taken while the body is at hand; the bodies are compared at the end.
   const uint32_t hash = storing ? duplicates_.hash_of(draft_.body) : 0;
-  const int64_t place = storing ? keep_body() : -1;
-  accepted_.push_back({place, draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size()), hash});
+  accepted_.push_back({draft_.input, draft_.first_line, static_cast<int32_t>(draft_.body.size()), hash});
   if (options_.unique)
     changes_.push_back({static_cast<int16_t>(draft_.replaced), static_cast<int16_t>(draft_.transliterated),
                         static_cast<int16_t>(draft_.folded_lines)});
 }
 
-// Keeps the draft's body: in its lane of the spool, or as the next record of the quote
-// file, numbered as the plain numbering numbers it (a body whose header cannot hold the
-// next number, or past the last, gets none, and the numbering names it). Where it lies,
-// or -1.
-int64_t QuotationConverter::keep_body() {
+// Numbers the draft as the plain numbering does, as it comes, and writes its record when
+// it is kept: the next number where its header holds it. One it cannot be given is a
+// problem at once, and is not kept: a text of millions of quotations past the last
+// number holds no memory for them.
+bool QuotationConverter::number_as_it_comes(bool storing) {
   const int length = static_cast<int>(draft_.body.size());
-  if (!result_.records) return result_.bodies.add(draft_.body, spool_lane(draft_.body.size()));
-  const int number = streamed_ + 1;
-  if (number > kMaxEntries || number > largest_number_for_length(length, kMaxEntries)) return -1;
-  ++streamed_;
-  return result_.records->add(number, draft_.body);
+  const int number = numbered_ + 1;
+  BuildProblem p;
+  p.input = draft_.input;
+  p.line = draft_.first_line;
+  p.number = number;
+  p.length = length;
+  if (number > kMaxEntries) {
+    // Named once, by the first of them, in finish().
+    if (past_last_++ == 0) first_past_last_ = p;
+    return false;
+  }
+  if (number > largest_number_for_length(length, kMaxEntries)) {
+    p.kind = ProblemKind::header_too_small;
+    (options_.skip ? result_.skipped : result_.problems).add(p);
+    return false;
+  }
+  ++numbered_;
+  if (storing) result_.records->add(number, draft_.body);
+  return true;
 }
 
-// The text arrives in pieces cut anywhere; each line is taken whole.
 // The text arrives in pieces cut anywhere; each line is taken whole, with its width when
 // the scan for its end found it plain.
 void QuotationConverter::add_piece(int input, std::string_view piece) {
@@ -494,13 +511,11 @@ void QuotationConverter::take_line(std::string_view line, int64_t plain_columns)
 
 // With unique, those alike to one before them are given no number; what was counted of
 // them goes back.
-std::vector<char> QuotationConverter::mark_duplicates() {
+std::vector<char> QuotationConverter::mark_duplicates(const std::vector<int64_t>& places) {
   std::vector<char> left_out(accepted_.size(), 0);
-  // A build that a problem already refuses stored nothing to compare.
-  if (!options_.skip && !result_.problems.empty()) return left_out;
   std::vector<SpooledBody> bodies;
   bodies.reserve(accepted_.size());
-  for (const Accepted& a : accepted_) bodies.push_back({a.place, a.length, a.hash});
+  for (size_t i = 0; i < accepted_.size(); ++i) bodies.push_back({places[i], accepted_[i].length, accepted_[i].hash});
   const auto read = [this](int64_t place, std::span<char> out) {
     return result_.records ? result_.records->read(place, out) : result_.bodies.read(place, out);
   };
@@ -524,8 +539,43 @@ std::vector<char> QuotationConverter::mark_duplicates() {
   return left_out;
 }
 
+// Where each accepted body lies in the spool: each lane's bodies end to end.
+std::vector<int64_t> QuotationConverter::spool_places() const {
+  std::vector<int64_t> places;
+  places.reserve(accepted_.size());
+  std::array<int64_t, BodySpool::kLanes> end{};
+  for (const Accepted& a : accepted_) {
+    const size_t lane = spool_lane(static_cast<size_t>(a.length));
+    places.push_back(BodySpool::place(lane, end[lane]));
+    end[lane] += a.length;
+  }
+  return places;
+}
+
+// Where each body lies among the records: those numbered, in their order, each after
+// its header; -1 for the others. Every quotation was a candidate, in its order.
+std::vector<int64_t> QuotationConverter::record_places(const Numbering& numbering) const {
+  std::vector<int64_t> places(accepted_.size(), -1);
+  int64_t end = 0;
+  for (size_t i = 0; i < accepted_.size(); ++i) {
+    if (numbering.number[i] <= 0) continue;
+    places[i] = end + kHeaderBytes;
+    end = places[i] + accepted_[i].length;
+  }
+  return places;
+}
+
 BuildResult QuotationConverter::finish() {
-  const std::vector<char> left_out = mark_duplicates();
+  // A build that a problem already refuses kept no body to compare. Repeats are left out
+  // before the numbering, which they would change; where the records were written as
+  // the quotations came (no --unique), they are only counted, once the numbers are known.
+  const bool compared = options_.skip || result_.problems.empty();
+  std::vector<int64_t> places;
+  std::vector<char> left_out(accepted_.size(), 0);
+  if (compared && !result_.records) {
+    places = spool_places();
+    left_out = mark_duplicates(places);
+  }
   std::vector<size_t> kept;  // indexes into accepted_, of those numbered
   std::vector<NumberingCandidate> candidates;
   kept.reserve(accepted_.size());
@@ -555,21 +605,29 @@ BuildResult QuotationConverter::finish() {
     }
     (options_.skip ? result_.skipped : result_.problems).add(p);
   }
+  if (past == 0 && past_last_ > 0) {
+    past_limit = first_past_last_;
+    past_limit.kind = ProblemKind::too_many;
+    past = past_last_;
+  }
   if (past > 0) {
     past_limit.more = static_cast<int>(past - 1);
     (options_.skip ? result_.skipped : result_.problems).add(past_limit, past);
   }
   if (!result_.problems.empty()) return std::move(result_);
+  if (result_.records) {
+    places = record_places(numbering);
+    mark_duplicates(places);
+  }
   // Every accepted body was kept, those left out as repeats too.
   result_.stored.resize(static_cast<size_t>(numbering.stored));
   for (size_t j = 0; j < kept.size(); ++j) {
-    const Accepted& a = accepted_[kept[j]];
     const int number = numbering.number[j];
-    if (number > 0) result_.stored[static_cast<size_t>(number - 1)] = {a.place, number, a.length};
+    if (number > 0) result_.stored[static_cast<size_t>(number - 1)] = {places[kept[j]], number, accepted_[kept[j]].length};
   }
   // The records written must be those the numbering numbers, in its order.
   if (result_.records) {
-    if (streamed_ != numbering.stored) result_.records->fail(EIO);
+    if (numbered_ != numbering.stored) result_.records->fail(EIO);
     result_.records->flush();
   }
   std::vector<Accepted>().swap(accepted_);

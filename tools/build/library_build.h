@@ -11,6 +11,7 @@
 #include "base/utf8.h"
 #include "tools/build/body_spool.h"
 #include "tools/build/duplicate_finder.h"
+#include "tools/build/header_numbering.h"
 #include "tools/build/record_stream.h"
 #include "format/text_form.h"
 
@@ -215,8 +216,10 @@ class QuotationConverter {
   std::string_view replacement_for(const DecodedCharacter& d, CharacterFate fate, const BuildProblem& where,
                                    int column);
   void end_quotation();
-  std::vector<char> mark_duplicates();
-  int64_t keep_body();
+  std::vector<char> mark_duplicates(const std::vector<int64_t>& places);
+  std::vector<int64_t> spool_places() const;
+  std::vector<int64_t> record_places(const Numbering& numbering) const;
+  bool number_as_it_comes(bool storing);
 
   const BuildOptions options_;
   BuildResult result_;
@@ -235,7 +238,6 @@ class QuotationConverter {
   std::vector<int> columns_;
   // The quotations that passed, in their order, as their bodies are in result_.bodies.
   struct Accepted {
-    int64_t place;   // of its body, in the spool or the records; -1 where none was kept
     int32_t input;
     int32_t first_line;
     int32_t length;  // at most 32,767
@@ -248,7 +250,11 @@ class QuotationConverter {
   };
   std::vector<Accepted> accepted_;
   std::vector<Changes> changes_;
-  int streamed_ = 0;  // records written to result_.records
+  // Where the records are written as the quotations come: those numbered, and those past
+  // the last number, named by the first.
+  int numbered_ = 0;
+  size_t past_last_ = 0;
+  BuildProblem first_past_last_;
 };
 
 // The same for texts that are whole in memory.
