@@ -16,12 +16,14 @@ namespace {
 // The body byte that a character of the text to find matches: its own, or its lower
 // case letter's where the code page has only that one (a capital A circumflex, which
 // it lacks, finds the small one).
-CharacterConversion byte_to_find(char32_t c, const CaseMapping& mapping) {
+// The mapping is made when first wanted: a text the code page holds as it is needs none.
+CharacterConversion byte_to_find(char32_t c, std::optional<CaseMapping>& mapping) {
   // A line feed in the text is where a body's line ends.
   if (c == kLineFeed) return {CharacterFate::stored, kLineFeed};
   const CharacterConversion own = body_byte_for(c);
   if (own.fate == CharacterFate::stored) return own;
-  const CharacterConversion lower = body_byte_for(mapping.lower(c));
+  if (!mapping) mapping.emplace();
+  const CharacterConversion lower = body_byte_for(mapping->lower(c));
   return lower.fate == CharacterFate::stored ? lower : own;
 }
 
@@ -30,7 +32,8 @@ CharacterConversion byte_to_find(char32_t c, const CaseMapping& mapping) {
 SearchPattern make_search_pattern(std::string_view text) {
   SearchPattern pattern;
   const std::array<uint8_t, 256>& lower = lower_case_bytes();
-  const CaseMapping mapping;
+  pattern.lower = &lower;
+  std::optional<CaseMapping> mapping;
   std::optional<Transliteration> transliteration;  // opened only for a character the code page lacks
   for (size_t at = 0; at < text.size();) {
     const DecodedCharacter d = decode_utf8(text, at);
@@ -86,7 +89,7 @@ bool body_holds(std::string_view body, const SearchPattern& pattern) {
   const std::string_view folded = pattern.folded;
   if (folded.empty()) return true;
   if (body.size() < folded.size() || pattern.anchor_forms.empty()) return false;
-  const std::array<uint8_t, 256>& lower = lower_case_bytes();
+  const std::array<uint8_t, 256>& lower = *pattern.lower;
   // The anchor of a match lies in [from, to).
   const char* const from = body.data() + pattern.anchor;
   const char* const to = body.data() + (body.size() - folded.size()) + pattern.anchor + 1;

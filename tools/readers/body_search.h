@@ -19,6 +19,8 @@ struct SearchPattern {
   // as common as a letter.
   size_t anchor = 0;
   std::string anchor_forms;
+  // Each body byte to its lower case: the table the text was folded by.
+  const std::array<uint8_t, 256>* lower = nullptr;
 };
 
 SearchPattern make_search_pattern(std::string_view text);

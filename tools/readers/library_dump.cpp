@@ -24,18 +24,28 @@ Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* 
   }
   bool damaged = size_damage != LibraryDamage::none;
   std::string_view body;
+  // The text goes out 64 KiB at a time, many entries a write; a damaged entry's line on
+  // standard error waits for the entries before it.
+  constexpr size_t kOutBytes = 65536;
   std::string text;
+  text.reserve(kOutBytes + 4 * INT16_MAX);
+  const auto write_out = [&] {
+    std::fwrite(text.data(), 1, text.size(), out);
+    text.clear();
+  };
   for (int k = 0; k < library.usable_entries(); ++k) {
     const LibraryEntry r = files.entry(k, body);
     if (!r.sound()) {
+      write_out();
+      std::fflush(out);
       report.line("%s and left out", damaged_entry(quote_path, index_path, k + 1, r).c_str());
       damaged = true;
       continue;
     }
-    text.clear();
     append_text_form(text, body);
     text += "\n%\n";
-    std::fwrite(text.data(), 1, text.size(), out);
+    if (text.size() >= kOutBytes) write_out();
   }
+  write_out();
   return damaged ? Verdict::refused : Verdict::success;
 }

@@ -35,6 +35,7 @@ std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
   // As large as the quote file, up to 64 KiB.
   buffer_.resize(static_cast<size_t>(std::clamp<int64_t>(quote_.size, 4096, kBufferBytes)));
   library_ = std::make_unique<QuoteLibrary>(quote_, index_, buffer_);
+  body_.resize(INT16_MAX);
   index_bytes_.resize(static_cast<size_t>(library_->usable_entries()) * kIndexEntryBytes);
   if (!library_->read_index_ahead(index_bytes_)) return quoted_name(index_path) + ": cannot be read: " + std::strerror(errno);
   return {};
@@ -44,7 +45,6 @@ LibraryEntry OpenLibrary::entry(int k, std::string_view& body) {
   body = {};
   LibraryEntry e = library_->entry(static_cast<int16_t>(k));
   if (!e.sound() || e.header.length <= 0) return e;
-  body_.resize(INT16_MAX);
   const std::span<uint8_t> room(body_.data(), static_cast<size_t>(e.header.length));
   const size_t read = library_->body().read_body(room);
   if (read < room.size()) {
