@@ -93,9 +93,7 @@ make_floor "$work/frame.tty" "$work/tty-floor"
 printf 'int main(void) { return 0; }\n' > "$work/nothing.c"
 musl-gcc -O2 -static -o "$work/nothing" "$work/nothing.c"
 # For the memory probe: a program that only exits, with no C library at all.
-printf 'void _start(void) { __asm__ volatile("mov $60, %%%%eax\\n xor %%%%edi, %%%%edi\\n syscall" ::: "memory"); }\n' \
-  > "$work/exit_only.c"
-gcc -O2 -nostdlib -static -o "$work/exit_only" "$work/exit_only.c"
+gcc -O2 -nostdlib -static -o "$work/exit_only" bench/exit_only.c
 
 # MODE is file or pty: on a pty the command runs under pty_timer capture, on 80x25.
 on() {
