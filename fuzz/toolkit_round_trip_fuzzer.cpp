@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
+
+#include "base/owned_fd.h"
 #include "fuzz/memory_file.h"
 #include "tools/build/library_build.h"
 #include "tools/readers/library_check.h"
@@ -82,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quote_file.hold(quote_bytes);
   index_file.hold(image.index_file());
 
-  // The same text read in small pieces, lines cut anywhere, gives the same library.
-  QuotationConverter in_pieces(options);
+  // The same text read in small pieces, lines cut anywhere, gives the same library; its
+  // quote file written as the quotations are stored, where the numbers allow, too.
+  QuotationConverter in_pieces(options, std::make_unique<RecordStream>(OwnedFd(memfd_create("records", MFD_CLOEXEC))));
   for (size_t at = 0, step = 1 + size % 7; at < text.size(); at += step)
     in_pieces.add_piece(0, text.substr(at, step));
   in_pieces.end_text();
