@@ -132,7 +132,8 @@ class ProblemList {
 };
 
 // 16 bytes, so that the list of 16,384 of them stays small. Its body (code page 437
-// bytes, lines joined by line feeds) lies in the result's spool at place.
+// bytes, lines joined by line feeds) lies at place in the result's spool, or in its
+// records.
 struct StoredQuotation {
   int64_t place = 0;
   int32_t number = 0;
@@ -140,8 +141,8 @@ struct StoredQuotation {
 };
 
 struct BuildResult {
-  // The bodies of every quotation that passed, in text order; none once the build is
-  // refused, so that a refused text holds no memory and no room.
+  // The bodies of every quotation that passed, each lane in text order; none once the
+  // build is refused, so that a refused text holds no memory and no room.
   BodySpool bodies;
   // Instead, where the numbers are known as the quotations come: the quote file itself,
   // its records written as they were stored.
