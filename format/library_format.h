@@ -33,27 +33,25 @@ inline constexpr uint8_t descramble(uint8_t stored) {
   return static_cast<uint8_t>((stored + kScrambleOffset) & 0xFF);
 }
 
-// n plain bytes scrambled where they lie: 16 at a time where the machine has SSE2.
-inline void scramble_bytes(uint8_t* bytes, size_t n) {
+// Each of n bytes plus addend, modulo 256, into out (which may be from): 16 at a time
+// where the machine has SSE2, each byte a lane of its own.
+inline void add_to_bytes(const uint8_t* from, size_t n, uint8_t* out, uint8_t addend) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i offset = _mm_set1_epi8(static_cast<char>(kScrambleOffset));
-  for (; i + 16 <= n; i += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i),
-                     _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), offset));
-#endif
-  for (; i < n; ++i) bytes[i] = scramble(bytes[i]);
-}
-
-// n stored bytes descrambled into out (which may be from): 16 at a time where the
-// machine has SSE2, each byte a lane of its own.
-inline void descramble_bytes(const uint8_t* from, size_t n, uint8_t* out) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i offset = _mm_set1_epi8(static_cast<char>(kScrambleOffset));
+  const __m128i lanes = _mm_set1_epi8(static_cast<char>(addend));
   for (; i + 16 <= n; i += 16)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), offset));
+                     _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), lanes));
 #endif
-  for (; i < n; ++i) out[i] = descramble(from[i]);
+  for (; i < n; ++i) out[i] = static_cast<uint8_t>((from[i] + addend) & 0xFF);
+}
+
+// n stored bytes descrambled into out (which may be from).
+inline void descramble_bytes(const uint8_t* from, size_t n, uint8_t* out) {
+  add_to_bytes(from, n, out, kScrambleOffset);
+}
+
+// n plain bytes scrambled where they lie.
+inline void scramble_bytes(uint8_t* bytes, size_t n) {
+  add_to_bytes(bytes, n, bytes, static_cast<uint8_t>(0x100 - kScrambleOffset));
 }
