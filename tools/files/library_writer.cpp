@@ -70,9 +70,9 @@ bool look_at_target(Target& t, std::string& error) {
 
 // The temporary file beside the target, under the name that a build of this pair gives
 // it, with the replaced file's mode (and its owner, when that can be given), holding
-// bytes, flushed to the disk.
-// A file written already (an unnamed one in the folder) is given the temporary's name
-// instead, where the file system links it there; where it cannot, its bytes are copied.
+// bytes, flushed to the disk. A file written already (written, an unnamed one in the
+// folder) is given the temporary's name instead, where the file system links it there;
+// where it cannot, its bytes are copied.
 template <typename Write>
 bool write_temporary(Target& t, Write write_bytes, int written, std::string& error) {
   const PairFile& f = *t.file;
