@@ -582,6 +582,29 @@ TEST_F(Toolkit, DuplicatesAndEmptyQuotations) {
   EXPECT_EQ(plain.err.find(":6:"), std::string::npos) << plain.err;
 }
 
+// Long quotations alike at their ends and in length, as a template's are, are told apart
+// by their middles: only the true repeats are counted.
+TEST_F(Toolkit, RepeatsAmongQuotationsAlikeAtTheirEnds) {
+  const std::string rule(40, '=');
+  auto templated = [&rule](int n) {
+    char middle[16];
+    std::snprintf(middle, sizeof middle, "%06d", n);
+    return rule + "\n" + middle + "\n" + rule + "\n%\n";
+  };
+  std::string text;
+  for (int n = 0; n < 3000; ++n) text += templated(n);
+  text += templated(7) + templated(2999);
+  ProcessResult counted = build(text);
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  EXPECT_NE(counted.err.find(": 2 quotations repeat one before them"), std::string::npos) << counted.err;
+  ProcessResult unique = build(text, {"-u", "-v"});
+  ASSERT_EQ(unique.status, 0) << unique.err;
+  EXPECT_NE(unique.err.find("quotes.txt:12001: quotation left out: it repeats " + dir_.path("quotes.txt") + ":29\n"),
+            std::string::npos)
+      << unique.err;
+  EXPECT_NE(check().out.find(": 3000 entries, "), std::string::npos);
+}
+
 // Letters of code page 437 match in either case, characters match whole, one that the
 // code page lacks by the closest form that --replace stores, and damage is named rather
 // than passed over as no match.

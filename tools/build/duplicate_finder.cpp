@@ -1,6 +1,7 @@
 #include "tools/build/duplicate_finder.h"
 
 #include <bit>
+#include <cstring>
 #include <functional>
 
 #include "tools/build/body_case.h"
@@ -22,8 +23,25 @@ std::string_view DuplicateFinder::key_of(std::string_view body, std::string& roo
   return room;
 }
 
+namespace {
+
+// Bodies compared byte for byte are first told apart by their length and their first
+// and last bytes, which costs the same for a body of any length.
+constexpr size_t kEnds = 32;
+
+bool hashed_whole(Alike alike, int32_t length) { return alike == Alike::loosely || length <= int32_t{2 * kEnds}; }
+
+}  // namespace
+
 uint32_t DuplicateFinder::hash_of(std::string_view body) {
-  return static_cast<uint32_t>(std::hash<std::string_view>{}(key_of(body, key_)));
+  if (hashed_whole(alike_, static_cast<int32_t>(body.size())))
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(key_of(body, key_)));
+  char ends[2 * kEnds + sizeof(size_t)];
+  const size_t length = body.size();
+  std::memcpy(ends, body.data(), kEnds);
+  std::memcpy(ends + kEnds, body.data() + length - kEnds, kEnds);
+  std::memcpy(ends + 2 * kEnds, &length, sizeof length);
+  return static_cast<uint32_t>(std::hash<std::string_view>{}({ends, sizeof ends}));
 }
 
 // A body that cannot be read back is alike to none; it is said when the library is
@@ -36,8 +54,20 @@ bool DuplicateFinder::alike(const SpooledBody& a, const SpooledBody& b, const Bo
   return key_of(body_, key_) == key_of(other_body_, other_key_);
 }
 
+// The hash of the whole body, read back once and kept: many bodies alike at their ends
+// (a template's) are then told apart by one read each, not compared two by two.
+uint64_t DuplicateFinder::whole_hash(size_t i, std::span<const SpooledBody> bodies, const BodyReader& read) {
+  if (whole_[i] != 0) return whole_[i];
+  body_.resize(static_cast<size_t>(bodies[i].length));
+  // A body that cannot be read back hashes to its index, alike to none.
+  const uint64_t hash = read(bodies[i].place, body_) ? std::hash<std::string_view>{}(body_) : ~uint64_t{i};
+  whole_[i] = hash == 0 ? 1 : hash;
+  return whole_[i];
+}
+
 std::vector<int32_t> DuplicateFinder::firsts(std::span<const SpooledBody> bodies, const BodyReader& read) {
   std::vector<int32_t> first(bodies.size(), -1);
+  whole_.assign(bodies.size(), 0);
   // Open addressing, at most half full: each slot 0, or the index of a first plus 1.
   const size_t slots = std::bit_ceil(2 * bodies.size() + 2);
   std::vector<uint32_t> table(slots, 0);
@@ -46,12 +76,18 @@ std::vector<int32_t> DuplicateFinder::firsts(std::span<const SpooledBody> bodies
     size_t slot = bodies[i].hash & (slots - 1);
     for (; table[slot] != 0; slot = (slot + 1) & (slots - 1)) {
       const uint32_t k = table[slot] - 1;
-      if (bodies[k].hash == bodies[i].hash && alike(bodies[i], bodies[k], read)) {
+      const SpooledBody &a = bodies[i], &b = bodies[k];
+      if (b.hash != a.hash) continue;
+      if (!hashed_whole(alike_, a.length) &&
+          (b.length != a.length || whole_hash(i, bodies, read) != whole_hash(k, bodies, read)))
+        continue;
+      if (alike(a, b, read)) {
         first[i] = static_cast<int32_t>(k);
         break;
       }
     }
     if (first[i] < 0) table[slot] = static_cast<uint32_t>(i + 1);
   }
+  std::vector<uint64_t>().swap(whole_);
   return first;
 }

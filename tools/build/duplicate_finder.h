@@ -28,9 +28,10 @@ struct SpooledBody {
 };
 
 // Finds the quotations alike to one before them. Each body's hash is taken as it is
-// stored, while its bytes are at hand; the bodies are compared once all are stored, in
-// one pass over a table that then stays in the processor's cache, and those of the same
-// hash are compared whole, read back from where they are kept.
+// stored, while its bytes are at hand (of a long body compared byte for byte, only of its
+// length and ends); the bodies are compared once all are stored, in one pass over a
+// table that then stays in the processor's cache, and those of the same hash are
+// compared whole, read back from where they are kept.
 class DuplicateFinder {
  public:
   explicit DuplicateFinder(Alike alike) : alike_(alike) {}
@@ -44,7 +45,9 @@ class DuplicateFinder {
  private:
   std::string_view key_of(std::string_view body, std::string& room) const;
   bool alike(const SpooledBody& a, const SpooledBody& b, const BodyReader& read);
+  uint64_t whole_hash(size_t i, std::span<const SpooledBody> bodies, const BodyReader& read);
 
   Alike alike_;
   std::string key_, other_key_, body_, other_body_;
+  std::vector<uint64_t> whole_;  // during firsts(): each body's whole hash once read, or 0
 };
