@@ -573,6 +573,11 @@ TEST_F(Toolkit, DuplicatesAndEmptyQuotations) {
   const std::string dumped = dump().out;
   EXPECT_EQ(dumped.substr(0, 38), "One.\n%\nTwo  words\nhere.\n%\n\n%\nfiller 0\n");
   EXPECT_EQ(dumped.substr(dumped.size() - 12), ".\n%\ncaf\u00e9\n%\n");
+  // A library of one blank line, its records written at the end or as they come.
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-f"}}) {
+    ASSERT_EQ(build("\n%\n", options).status, 0);
+    EXPECT_EQ(dump().out, "\n%\n");
+  }
   // What was counted of a repeat left out goes with it.
   ProcessResult counted = build("5 \u20ac\n%\n5 \u20ac\n%\n5\u20ac\n", {"-r", "-u"});
   EXPECT_NE(counted.err.find(": 2 characters given the closest form"), std::string::npos) << counted.err;

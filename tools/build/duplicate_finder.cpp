@@ -46,7 +46,7 @@ uint32_t DuplicateFinder::hash_of(std::string_view body) {
 
 // A body that cannot be read back is alike to none; it is said when the library is
 // written.
-bool DuplicateFinder::alike(const SpooledBody& a, const SpooledBody& b, const BodyReader& read) {
+bool DuplicateFinder::alike(const KeptBody& a, const KeptBody& b, const BodyReader& read) {
   if (alike_ == Alike::exactly && a.length != b.length) return false;
   body_.resize(static_cast<size_t>(a.length));
   other_body_.resize(static_cast<size_t>(b.length));
@@ -56,7 +56,7 @@ bool DuplicateFinder::alike(const SpooledBody& a, const SpooledBody& b, const Bo
 
 // The hash of the whole body, read back once and kept: many bodies alike at their ends
 // (a template's) are then told apart by one read each, not compared two by two.
-uint64_t DuplicateFinder::whole_hash(size_t i, std::span<const SpooledBody> bodies, const BodyReader& read) {
+uint64_t DuplicateFinder::whole_hash(size_t i, std::span<const KeptBody> bodies, const BodyReader& read) {
   if (whole_[i] != 0) return whole_[i];
   body_.resize(static_cast<size_t>(bodies[i].length));
   // A body that cannot be read back hashes to its index, alike to none.
@@ -65,7 +65,7 @@ uint64_t DuplicateFinder::whole_hash(size_t i, std::span<const SpooledBody> bodi
   return whole_[i];
 }
 
-std::vector<int32_t> DuplicateFinder::firsts(std::span<const SpooledBody> bodies, const BodyReader& read) {
+std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, const BodyReader& read) {
   std::vector<int32_t> first(bodies.size(), -1);
   whole_.assign(bodies.size(), 0);
   // Open addressing, at most half full: each slot 0, or the index of a first plus 1.
@@ -76,7 +76,7 @@ std::vector<int32_t> DuplicateFinder::firsts(std::span<const SpooledBody> bodies
     size_t slot = bodies[i].hash & (slots - 1);
     for (; table[slot] != 0; slot = (slot + 1) & (slots - 1)) {
       const uint32_t k = table[slot] - 1;
-      const SpooledBody &a = bodies[i], &b = bodies[k];
+      const KeptBody &a = bodies[i], &b = bodies[k];
       if (b.hash != a.hash) continue;
       if (!hashed_whole(alike_, a.length) &&
           (b.length != a.length || whole_hash(i, bodies, read) != whole_hash(k, bodies, read)))

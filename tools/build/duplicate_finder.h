@@ -21,7 +21,7 @@ struct TextPlace {
 
 // A body where the build keeps it (-1: nowhere, and then it is compared with none), with
 // the hash of its form as compared.
-struct SpooledBody {
+struct KeptBody {
   int64_t place = 0;
   int32_t length = 0;
   uint32_t hash = 0;
@@ -40,12 +40,12 @@ class DuplicateFinder {
   // For each body, the index of the first before it that it is alike to, or -1.
   // read(place, out) gives a body's plain bytes back.
   using BodyReader = std::function<bool(int64_t place, std::span<char> out)>;
-  std::vector<int32_t> firsts(std::span<const SpooledBody> bodies, const BodyReader& read);
+  std::vector<int32_t> firsts(std::span<const KeptBody> bodies, const BodyReader& read);
 
  private:
   std::string_view key_of(std::string_view body, std::string& room) const;
-  bool alike(const SpooledBody& a, const SpooledBody& b, const BodyReader& read);
-  uint64_t whole_hash(size_t i, std::span<const SpooledBody> bodies, const BodyReader& read);
+  bool alike(const KeptBody& a, const KeptBody& b, const BodyReader& read);
+  uint64_t whole_hash(size_t i, std::span<const KeptBody> bodies, const BodyReader& read);
 
   Alike alike_;
   std::string key_, other_key_, body_, other_body_;

@@ -26,9 +26,7 @@ namespace {
 // A body's lane in the spool is its size class: fitting the headers reads each class
 // back in its own order.
 static_assert(BodySpool::kLanes == kSizeClasses);
-size_t spool_lane(size_t length) {
-  return static_cast<size_t>(size_class(static_cast<int>(std::min<size_t>(length, INT16_MAX + 1)), kMaxEntries));
-}
+size_t spool_lane(size_t length) { return static_cast<size_t>(size_class(static_cast<int>(length), kMaxEntries)); }
 
 ProblemKind problem_for(CharacterFate fate) {
   switch (fate) {
@@ -513,7 +511,7 @@ void QuotationConverter::take_line(std::string_view line, int64_t plain_columns)
 // them goes back.
 std::vector<char> QuotationConverter::mark_duplicates(const std::vector<int64_t>& places) {
   std::vector<char> left_out(accepted_.size(), 0);
-  std::vector<SpooledBody> bodies;
+  std::vector<KeptBody> bodies;
   bodies.reserve(accepted_.size());
   for (size_t i = 0; i < accepted_.size(); ++i) bodies.push_back({places[i], accepted_[i].length, accepted_[i].hash});
   const auto read = [this](int64_t place, std::span<char> out) {
