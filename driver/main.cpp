@@ -1,11 +1,13 @@
 #include <unistd.h>
 
+#include "base/after_library_data.h"
 #include "driver/display_setup.h"
 #include "driver/invocation.h"
 #include "driver/program_output.h"
 #include "driver/quote_run.h"
 #include "driver/run_environment.h"
 #include "driver/usage.h"
+#include "library/local_zone.h"
 #include "library/quote_picker.h"
 #include "screen/text_console.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
     show_usage(screen.console, output);
   }
   const LibraryFiles files = open_library(options, output);
-  SystemClocks clocks(environment.tz);
-  run_quote(options, files, clocks, environment, out, output);
+  // One room for both reads: the zone file is done with before the record is read.
+  VELTIS_AFTER_LIBRARY_DATA static unsigned char room[kZoneRoomBytes];
+  SystemClocks clocks(environment.tz, room);
+  run_quote(options, files, clocks, std::span(room).first(kRecordReadBytes), environment, out, output);
 }

@@ -33,11 +33,9 @@ namespace {
 
 }  // namespace
 
-void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks,
+void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks, std::span<uint8_t> record_room,
                const RunEnvironment& environment, OutputBuffer& out, ProgramOutput& output) {
-  // One entry is read: a header and the start of its body fill the buffer.
-  uint8_t buffer[4096];
-  QuoteLibrary library(files.quote, files.index, buffer);
+  QuoteLibrary library(files.quote, files.index, record_room);
   QuotePicker picker(clocks);
   const LibraryEntry choice = choose_quote(library, picker);
   switch (choice.outcome) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "driver/invocation.h"
@@ -24,6 +26,11 @@ struct DamageMessage {
 DamageMessage damage_message(LibraryDamage damage, const RunOptions& options);
 
 // Shows the chosen quotation and ends the process: 0 after a display, 255 after a
-// positioning failure or damage, with its message on standard output.
+// positioning failure or damage, with its message on standard output. The record is
+// read through record_room, which the clocks may use only while the entry is chosen: a
+// header and the start of its body in one read, and no more of a large quote file
+// copied than kRecordReadBytes.
+inline constexpr size_t kRecordReadBytes = 4096;
 [[noreturn]] void run_quote(const RunOptions& options, const LibraryFiles& files, Clocks& clocks,
-                            const RunEnvironment& environment, OutputBuffer& out, ProgramOutput& output);
+                            std::span<uint8_t> record_room, const RunEnvironment& environment, OutputBuffer& out,
+                            ProgramOutput& output);

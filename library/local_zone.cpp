@@ -10,9 +10,6 @@
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-// A zone file is a few kilobytes; one larger than this is taken for none.
-constexpr size_t kLargestZoneFile = 65536;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -359,15 +356,14 @@ ssize_t read_zone_file(const char* path, unsigned char* room, size_t size) {
 
 }  // namespace
 
-int32_t local_offset(int64_t now, const char* tz) {
+int32_t local_offset(int64_t now, const char* tz, std::span<unsigned char> room) {
   const char* name = tz == nullptr ? "/etc/localtime" : tz;
   if (*name == ':') ++name;
   if (*name == '\0') return 0;
-  static unsigned char room[kLargestZoneFile];
-  const ssize_t size =
-      *name == '/' ? read_zone_file(name, room, sizeof room) : read_named_zone_file(name, room, sizeof room);
+  const ssize_t size = *name == '/' ? read_zone_file(name, room.data(), room.size())
+                                     : read_named_zone_file(name, room.data(), room.size());
   int32_t offset = 0;
-  if (size >= 0 && offset_in_zone_file(room, static_cast<size_t>(size), now, offset)) return offset;
+  if (size >= 0 && offset_in_zone_file(room.data(), static_cast<size_t>(size), now, offset)) return offset;
   if (tz == nullptr) return 0;
   return offset_in_zone_rule(name, now, offset) ? offset : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Local time as the C library's localtime gives it, without its zone reader: the
 // offset east of UTC, in seconds, in force at an instant. A zone file that is damaged or
@@ -10,8 +11,10 @@
 
 // The offset at now for the TZ value tz (nullptr where TZ is unset), reading the zone
 // file it names (a relative name under TZDIR, or /usr/share/zoneinfo), or
-// /etc/localtime.
-int32_t local_offset(int64_t now, const char* tz);
+// /etc/localtime, into room, which it is done with on return. A zone file is a few
+// kilobytes; one that fills room is taken for none.
+inline constexpr size_t kZoneRoomBytes = 65536;
+int32_t local_offset(int64_t now, const char* tz, std::span<unsigned char> room);
 
 // The offset at now that the zone file's bytes give, leap seconds taken off; false when
 // they are no zone file, which then counts as none.

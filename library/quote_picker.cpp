@@ -47,7 +47,7 @@ int32_t SystemClocks::calendar_seconds() {
 int32_t SystemClocks::ticks_since_midnight() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t local = int64_t{now.tv_sec} + local_offset(now.tv_sec, tz_);
+  const int64_t local = int64_t{now.tv_sec} + local_offset(now.tv_sec, tz_, zone_room_);
   const int64_t seconds = (local % 86400 + 86400) % 86400;
   return ticks_for_time_of_day(seconds * 1000 + now.tv_nsec / 1000000);
 }

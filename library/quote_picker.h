@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // The two clocks that seed the choice, behind an interface so that tests can fix them.
 // Never deleted through this interface: its destructor is not virtual, which would
@@ -22,13 +23,15 @@ class Clocks {
 // The system's clocks; the tick count is derived from the local time of day.
 class SystemClocks final : public Clocks {
  public:
-  // tz: the TZ variable's value, or null where it is unset.
-  explicit SystemClocks(const char* tz) : tz_(tz) {}
+  // tz: the TZ variable's value, or null where it is unset; zone_room: where the zone
+  // file is read, during a call and not after.
+  SystemClocks(const char* tz, std::span<unsigned char> zone_room) : tz_(tz), zone_room_(zone_room) {}
   int32_t calendar_seconds() override;
   int32_t ticks_since_midnight() override;
 
  private:
   const char* tz_;
+  std::span<unsigned char> zone_room_;
 };
 
 // Ticks at the PC timer's rate for a time of day given in milliseconds since midnight.

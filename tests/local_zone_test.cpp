@@ -37,6 +37,11 @@ int64_t glibc_time_of_day(const char* tz, int64_t t) {
 
 int64_t time_of_day(int64_t t, int32_t offset) { return ((t + offset) % 86400 + 86400) % 86400; }
 
+int32_t offset_at(int64_t t, const char* tz) {
+  static unsigned char room[kZoneRoomBytes];
+  return local_offset(t, tz, room);
+}
+
 // Instants from 1901 to 2037, a little under a month apart, so that each falls at
 // another time of day and season, and the week around now in steps of five hours.
 std::vector<int64_t> instants() {
@@ -92,11 +97,11 @@ TEST(LocalZone, TzValuesAsGlibcReadsThem) {
     const bool ruleless = value == "XXX-5YYY" || value == "XXX5YYY" || value == "XXX5YYY,";
     for (int64_t t : when) {
       if (ruleless && t < 1199145600) continue;
-      ASSERT_EQ(time_of_day(t, local_offset(t, tz)), glibc_time_of_day(tz, t)) << "TZ=" << tz << " at " << t;
+      ASSERT_EQ(time_of_day(t, offset_at(t, tz)), glibc_time_of_day(tz, t)) << "TZ=" << tz << " at " << t;
     }
   }
   const int64_t now = 1766250000;
-  EXPECT_EQ(time_of_day(now, local_offset(now, nullptr)), glibc_time_of_day(nullptr, now));
+  EXPECT_EQ(time_of_day(now, offset_at(now, nullptr)), glibc_time_of_day(nullptr, now));
 }
 
 // Damaged zone files: a header of nonsense counts, and every cut of a real file.
@@ -109,10 +114,20 @@ TEST(LocalZone, DamagedZoneFiles) {
   for (size_t k = 0; k < files.size(); ++k) {
     const std::string path = dir.write("zone" + std::to_string(k), files[k]);
     for (int64_t t : {int64_t{1766250000}, int64_t{1784000000}}) {
-      EXPECT_EQ(time_of_day(t, local_offset(t, path.c_str())), glibc_time_of_day(path.c_str(), t))
+      EXPECT_EQ(time_of_day(t, offset_at(t, path.c_str())), glibc_time_of_day(path.c_str(), t))
           << "file " << k << " of " << files[k].size() << " bytes";
     }
   }
+}
+
+// A zone file that fills the room it is read into is taken for none.
+TEST(LocalZone, ZoneFileLargerThanItsRoom) {
+  const std::string path = std::string(kZoneFolder) + "/Europe/Paris";
+  const size_t size = TempDir::read_path(path).size();
+  std::vector<unsigned char> room(size + 1);
+  const int64_t summer = 1784000000;
+  EXPECT_EQ(local_offset(summer, path.c_str(), room), 7200);
+  EXPECT_EQ(local_offset(summer, path.c_str(), std::span(room).first(size)), 0);
 }
 
 // The program, static and all, shows a quotation whatever TZ says.
@@ -120,7 +135,9 @@ TEST(LocalZone, ProgramShowsAQuotationUnderADamagedZone) {
   TempDir dir;
   write_single_record_library(dir, "Time will tell.");
   const std::string bad = dir.write("bad", "TZif2" + std::string(39, '0') + "\n");
-  for (const std::string& tz : {bad, std::string("A-5"), std::string("XXX-25"), std::string("<>-5")}) {
+  // A real zone file too: it is read into the room that the record is read into next.
+  for (const std::string& tz : {bad, std::string("A-5"), std::string("XXX-25"), std::string("<>-5"),
+                                std::string(kZoneFolder) + "/America/New_York"}) {
     ProcessResult r = run_process({"/usr/bin/env", "TZ=" + tz, VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")});
     EXPECT_TRUE(r.exited) << tz << ": ended by signal " << r.signal;
     EXPECT_EQ(r.status, 0) << tz;
