@@ -24,6 +24,14 @@ constexpr uint64_t lanes_not_printable(uint64_t w) {
   return (w | below_space | is_delete) & kLaneHighs;
 }
 
+// Each byte of w plus addend, modulo 256: the low 7 bits added apart, so that no carry
+// crosses into the next lane, and the high bit by exclusive or.
+constexpr uint64_t lanes_plus(uint64_t w, uint8_t addend) {
+  const uint64_t a = addend * kLaneOnes;
+  return ((w & kLaneLows) + (a & kLaneLows)) ^ ((w ^ a) & kLaneHighs);
+}
+
+static_assert(lanes_plus(0xFF7F80000102A6FF, 0x5A) == 0x59D9DA5A5B5C0059);
 static_assert(lanes_not_printable(0x2020202020207E41) == 0);
 static_assert(lanes_not_printable(0x2020202020207F41) == 0x0000000000008000);
 static_assert(lanes_below(0x2020202020201F41, 0x20) != 0 && lanes_below(0xFF20202020202041, 0x20) == 0);

@@ -33,15 +33,22 @@ inline constexpr uint8_t descramble(uint8_t stored) {
   return static_cast<uint8_t>((stored + kScrambleOffset) & 0xFF);
 }
 
-// Each of n bytes plus addend, modulo 256, into out (which may be from): 16 at a time
-// where the machine has SSE2, each byte a lane of its own.
+// Each of n bytes plus addend, modulo 256, into out, which is from or does not overlap
+// it: 16 at a time where the machine has SSE2, each byte a lane of its own, the last 16
+// (which overlap those before) at once too where out is not from.
 inline void add_to_bytes(const uint8_t* from, size_t n, uint8_t* out, uint8_t addend) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i lanes = _mm_set1_epi8(static_cast<char>(addend));
-  for (; i + 16 <= n; i += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), lanes));
+  const auto add_16 = [&](size_t at) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                     _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)), lanes));
+  };
+  for (; i + 16 <= n; i += 16) add_16(i);
+  if (i < n && n >= 16 && out != from) {
+    add_16(n - 16);
+    return;
+  }
 #endif
   for (; i < n; ++i) out[i] = static_cast<uint8_t>((from[i] + addend) & 0xFF);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "base/code_page_437.h"
@@ -60,33 +61,80 @@ namespace {
 // none of 0, BEL, BS, TAB, LF and CR.
 unsigned not_their_own_in_16(const char* bytes) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  __m128i own = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-  for (const char c : {'\a', '\b', '\t', '\n', '\r'}) own = _mm_or_si128(own, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
-  return not_printable_in_16(bytes) & ~static_cast<unsigned>(_mm_movemask_epi8(own));
+  // Printable ASCII, 0x20 to 0x7E, is -128 to -34 once 0x60 is added: one signed compare.
+  const __m128i printable = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)), _mm_set1_epi8(-33));
+  // BEL, BS, TAB and LF are 7 to 10: at most 3 once 7 is taken off, unsigned.
+  const __m128i from_bell = _mm_sub_epi8(v, _mm_set1_epi8(7));
+  const __m128i bell_to_feed = _mm_cmpeq_epi8(_mm_min_epu8(from_bell, _mm_set1_epi8(3)), from_bell);
+  const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(printable, bell_to_feed))) & 0xFFFF;
+  if (other == 0) return 0;
+  const __m128i zero_or_return = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  return other & ~static_cast<unsigned>(_mm_movemask_epi8(zero_or_return));
 }
 
 }  // namespace
 #endif
 
-// Runs of bytes that stand for themselves are copied whole, found 16 bytes at a time
+namespace {
+
+// How many of the n bytes at bytes, from the first, stand for themselves: 16 at a time
 // where the machine can.
-void append_text_form(std::string& out, std::string_view body) {
-  const std::array<GlyphForm, 256>& forms = code_page_437_forms(TerminalCharset::utf8);
-  out.reserve(out.size() + body.size());
-  for (size_t at = 0; at < body.size();) {
-    size_t end = at;
+size_t run_standing_for_itself(const char* bytes, size_t n) {
+  size_t end = 0;
 #if defined(__SSE2__)
-    for (unsigned other = 0; end + 16 <= body.size(); end += 16) {
-      if ((other = not_their_own_in_16(body.data() + end)) != 0) {
-        end += static_cast<size_t>(std::countr_zero(other));
-        break;
-      }
+  if (n >= 16) {
+    for (; end + 16 <= n; end += 16) {
+      if (const unsigned other = not_their_own_in_16(bytes + end); other != 0)
+        return end + static_cast<size_t>(std::countr_zero(other));
     }
+    if (end == n) return n;
+    // The last 16 bytes, of which those before end are known to stand for themselves.
+    const size_t last = n - 16;
+    const unsigned other = not_their_own_in_16(bytes + last) >> (end - last);
+    return other == 0 ? n : end + static_cast<size_t>(std::countr_zero(other));
+  }
 #endif
-    while (end < body.size() && kStandsForItself[static_cast<uint8_t>(body[end])]) ++end;
+  while (end < n && kStandsForItself[static_cast<uint8_t>(bytes[end])]) ++end;
+  return end;
+}
+
+// Where text forms are made in place: the bytes go to at, which has room for them.
+struct Cursor {
+  char* at;
+  void append(const char* bytes, size_t n) {
+    std::memcpy(at, bytes, n);
+    at += n;
+  }
+};
+
+// Runs of bytes that stand for themselves are copied whole, each other byte as its form.
+template <class Out>
+void put_text_form(Out& out, std::string_view body) {
+  const std::array<GlyphForm, 256>& forms = code_page_437_forms(TerminalCharset::utf8);
+  for (size_t at = 0; at < body.size();) {
+    const size_t end = at + run_standing_for_itself(body.data() + at, body.size() - at);
     out.append(body.data() + at, end - at);
     if (end == body.size()) break;
-    out += forms[static_cast<uint8_t>(body[end])].view();
+    const GlyphForm& form = forms[static_cast<uint8_t>(body[end])];
+    out.append(form.bytes, form.length);
     at = end + 1;
   }
+}
+
+}  // namespace
+
+void append_text_form(std::string& out, std::string_view body) {
+  out.reserve(out.size() + body.size());
+  put_text_form(out, body);
+}
+
+static_assert(sizeof GlyphForm::bytes == kLongestForm);
+
+size_t make_text_form_in_place(char* body, size_t n) {
+  const size_t own = run_standing_for_itself(body, n);
+  if (own == n) return n;
+  const std::string rest(body + own, n - own);
+  Cursor out{body + own};
+  put_text_form(out, rest);
+  return static_cast<size_t>(out.at - body);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,3 +35,10 @@ extern const std::array<bool, 256> kStandsForItself;
 // that stand for themselves (printable ASCII, byte 0, the line feed and the bytes that
 // act on the screen).
 void append_text_form(std::string& out, std::string_view body);
+
+// A form takes at most this many bytes.
+inline constexpr size_t kLongestForm = 3;
+// The text form of the n body bytes at body, made where they lie, with room there for
+// kLongestForm * n bytes: the bytes it takes. A body whose bytes all stand for
+// themselves (the usual case) is only looked at.
+size_t make_text_form_in_place(char* body, size_t n);

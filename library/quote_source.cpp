@@ -6,9 +6,19 @@
 
 #include <unistd.h>
 
+#include "base/byte_lanes.h"
+
 namespace {
 
 constexpr int kStoredLineFeed = 0x0A;
+
+HeaderRead parsed(const char (&text)[kHeaderTextBytes]) {
+  const HeaderParse parse = parse_header({text, sizeof text});
+  HeaderRead read;
+  read.header = parse.header;
+  if (parse.numbers < 2) read.damage = LibraryDamage::header_without_numbers;
+  return read;
+}
 
 }  // namespace
 
@@ -40,19 +50,23 @@ bool QuoteSource::refill() {
 }
 
 HeaderRead QuoteSource::read_header() {
+  HeaderRead read;
+  if (end_ - next_ >= static_cast<size_t>(kHeaderBytes)) {
+    // The whole header lies in the buffer, and where no stored line feed cuts its text
+    // (the usual case), its 8 bytes are descrambled at once.
+    uint64_t stored;
+    std::memcpy(&stored, buffer_.data() + next_, sizeof stored);
+    if (lanes_below(stored ^ (kStoredLineFeed * kLaneOnes), 1) == 0) {
+      next_ += kHeaderBytes;
+      const uint64_t plain = lanes_plus(stored, kScrambleOffset);
+      char text[kHeaderTextBytes];
+      std::memcpy(text, &plain, sizeof text);
+      return parsed(text);
+    }
+  }
   uint8_t line[kHeaderBytes] = {};
   int count = 0;
   bool ended_by_line_feed = false;
-  if (end_ - next_ >= static_cast<size_t>(kHeaderBytes)) {
-    // The whole header lies in the buffer.
-    const uint8_t* at = buffer_.data() + next_;
-    int feed = 0;
-    while (feed < kHeaderTextBytes && at[feed] != kStoredLineFeed) ++feed;
-    ended_by_line_feed = feed < kHeaderTextBytes;
-    count = ended_by_line_feed ? feed + 1 : kHeaderBytes;
-    std::memcpy(line, at, static_cast<size_t>(count));
-    next_ += static_cast<size_t>(count);
-  }
   while (count < kHeaderBytes && !ended_by_line_feed) {
     if (next_ == end_ && !refill()) break;
     const uint8_t c = buffer_[next_++];
@@ -63,17 +77,13 @@ HeaderRead QuoteSource::read_header() {
     }
   }
   // A header cut short is damage whatever it holds: only a whole one is parsed.
-  HeaderRead read;
   if (count < kHeaderBytes) {
     read.damage = ended_by_line_feed ? LibraryDamage::header_cut_by_line_feed : LibraryDamage::header_cut_by_end;
     return read;
   }
   char text[kHeaderTextBytes];
   for (int i = 0; i < kHeaderTextBytes; ++i) text[i] = static_cast<char>(descramble(line[i]));
-  const HeaderParse parse = parse_header({text, sizeof text});
-  read.header = parse.header;
-  if (parse.numbers < 2) read.damage = LibraryDamage::header_without_numbers;
-  return read;
+  return parsed(text);
 }
 
 size_t QuoteSource::read_body(std::span<uint8_t> out) {

@@ -75,6 +75,22 @@ TEST(Scrambling, WrapsModulo256AndSparesTheHeaderFromLineFeeds) {
   for (char c : " \t\n\v\f\r+-0123456789"s) EXPECT_NE(scramble(static_cast<uint8_t>(c)), 0x0A) << int(c);
 }
 
+// Bodies are descrambled 16 bytes at a time, the last 16 overlapping those before, or
+// where they lie: every length up to 19 both ways.
+TEST(Scrambling, BodiesOfEveryLengthBothWays) {
+  const std::string plain = "0123456789abcdefXYZ";
+  const uint8_t stored[] = {0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
+                            0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0xFE, 0xFF, 0x00};
+  for (size_t n = 0; n <= sizeof stored; ++n) {
+    std::string out(n, '?');
+    descramble_bytes(stored, n, reinterpret_cast<uint8_t*>(out.data()));
+    EXPECT_EQ(out, plain.substr(0, n)) << n << " bytes apart";
+    std::string in_place(reinterpret_cast<const char*>(stored), n);
+    descramble_bytes(reinterpret_cast<const uint8_t*>(in_place.data()), n, reinterpret_cast<uint8_t*>(in_place.data()));
+    EXPECT_EQ(in_place, plain.substr(0, n)) << n << " bytes in place";
+  }
+}
+
 class LibraryFiles : public ::testing::Test {
  protected:
   std::string write(const char* name, const std::string& bytes) { return dir_.write(name, bytes); }

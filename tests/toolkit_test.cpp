@@ -56,6 +56,29 @@ std::string every_byte_text() {
   return text;
 }
 
+// Long bodies are looked at 16 bytes at a time, the last 16 overlapping those before:
+// each byte value at each place of bodies of 16 to 33 bytes gets the form it gets alone,
+// whether appended or made in place.
+TEST(TextForm, EveryByteAtEveryPlaceOfLongBodies) {
+  for (size_t n : {size_t{16}, size_t{17}, size_t{31}, size_t{33}}) {
+    for (size_t place = 0; place < n; ++place) {
+      for (int b = 0; b < 256; ++b) {
+        std::string body(n, 'a');
+        body[place] = static_cast<char>(b);
+        std::string alone;
+        append_text_form(alone, std::string(1, static_cast<char>(b)));
+        const std::string expected = std::string(place, 'a') + alone + std::string(n - place - 1, 'a');
+        std::string appended = "x";
+        append_text_form(appended, body);
+        ASSERT_EQ(appended, "x" + expected) << "byte " << b << " at " << place << " of " << n;
+        std::string room = body + std::string(kLongestForm * n, '-');
+        room.resize(make_text_form_in_place(room.data(), n));
+        ASSERT_EQ(room, expected) << "byte " << b << " at " << place << " of " << n << ", in place";
+      }
+    }
+  }
+}
+
 TEST_F(Toolkit, BuildDumpBuildGivesTheSameBytes) {
   const std::string text = every_byte_text();
   ProcessResult first = build(text);

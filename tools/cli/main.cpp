@@ -463,6 +463,9 @@ Verdict run_check(const CommandLine& line) {
 }
 
 Verdict run_dump(const CommandLine& line) {
+  // The dump writes its text 64 KiB at a time: through no buffer of the C library's,
+  // which would copy it all once more.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   return dump_library(line.operands[0].c_str(), line.operands[1].c_str(), stdout, standard_error_report());
 }
 

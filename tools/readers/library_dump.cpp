@@ -1,8 +1,11 @@
 #include "tools/files/quoted_name.h"
 #include "tools/readers/library_dump.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "base/prefault.h"
 #include "tools/readers/open_library.h"
 #include "tools/readers/library_show.h"
 #include "format/text_form.h"
@@ -23,18 +26,21 @@ Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* 
     if (size_damage != LibraryDamage::index_too_large) return Verdict::refused;
   }
   bool damaged = size_damage != LibraryDamage::none;
-  std::string_view body;
   // The text goes out 64 KiB at a time, many entries a write; a damaged entry's line on
-  // standard error waits for the entries before it.
+  // standard error waits for the entries before it. Each body is read to where its text
+  // goes, and its form made there.
   constexpr size_t kOutBytes = 65536;
-  std::string text;
-  text.reserve(kOutBytes + 4 * INT16_MAX);
+  const std::unique_ptr<char[]> text(new char[kOutBytes + kLongestForm * INT16_MAX + 3]);
+  prefault_for_writing(text.get(), kOutBytes);
+  size_t used = 0;
   const auto write_out = [&] {
-    std::fwrite(text.data(), 1, text.size(), out);
-    text.clear();
+    std::fwrite(text.get(), 1, used, out);
+    used = 0;
   };
-  for (int k = 0; k < library.usable_entries(); ++k) {
-    const LibraryEntry r = files.entry(k, body);
+  for (int k = 0, entries = library.usable_entries(); k < entries; ++k) {
+    char* const to = text.get() + used;
+    std::string_view body;
+    const LibraryEntry r = files.entry(k, {reinterpret_cast<uint8_t*>(to), INT16_MAX}, body);
     if (!r.sound()) {
       write_out();
       std::fflush(out);
@@ -42,9 +48,10 @@ Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* 
       damaged = true;
       continue;
     }
-    append_text_form(text, body);
-    text += "\n%\n";
-    if (text.size() >= kOutBytes) write_out();
+    used += make_text_form_in_place(to, body.size());
+    std::memcpy(text.get() + used, "\n%\n", 3);
+    used += 3;
+    if (used >= kOutBytes) write_out();
   }
   write_out();
   return damaged ? Verdict::refused : Verdict::success;

@@ -122,7 +122,7 @@ Verdict find_entries(const char* quote_path, const char* index_path, const FindR
   }
   std::string_view body;
   std::string text;
-  for (int k = 0; k < files.library().usable_entries(); ++k) {
+  for (int k = 0, entries = files.library().usable_entries(); k < entries; ++k) {
     const LibraryEntry r = files.entry(k, body);
     if (!r.sound()) {
       if (++damaged <= kDamageListed) report.line("%s", damaged_entry(quote_path, index_path, k + 1, r).c_str());

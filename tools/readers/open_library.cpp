@@ -7,6 +7,7 @@
 
 
 
+#include "base/prefault.h"
 #include "format/library_format.h"
 
 namespace {
@@ -33,19 +34,27 @@ std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
            ": cannot be read: " + (error == EINVAL ? "not a regular file" : std::strerror(error));
   }
   // As large as the quote file, up to 64 KiB.
-  buffer_.resize(static_cast<size_t>(std::clamp<int64_t>(quote_.size, 4096, kBufferBytes)));
-  library_ = std::make_unique<QuoteLibrary>(quote_, index_, buffer_);
-  body_.resize(INT16_MAX);
-  index_bytes_.resize(static_cast<size_t>(library_->usable_entries()) * kIndexEntryBytes);
-  if (!library_->read_index_ahead(index_bytes_)) return quoted_name(index_path) + ": cannot be read: " + std::strerror(errno);
+  const size_t buffer_bytes = static_cast<size_t>(std::clamp<int64_t>(quote_.size, 4096, kBufferBytes));
+  buffer_.reset(new uint8_t[buffer_bytes]);
+  prefault_for_writing(buffer_.get(), buffer_bytes);
+  library_ = std::make_unique<QuoteLibrary>(quote_, index_, std::span(buffer_.get(), buffer_bytes));
+  const size_t index_bytes = static_cast<size_t>(library_->usable_entries()) * kIndexEntryBytes;
+  index_bytes_.reset(new uint8_t[index_bytes]);
+  prefault_for_writing(index_bytes_.get(), index_bytes);
+  if (!library_->read_index_ahead({index_bytes_.get(), index_bytes})) return quoted_name(index_path) + ": cannot be read: " + std::strerror(errno);
   return {};
 }
 
 LibraryEntry OpenLibrary::entry(int k, std::string_view& body) {
+  if (!body_) body_.reset(new uint8_t[INT16_MAX]);
+  return entry(k, {body_.get(), INT16_MAX}, body);
+}
+
+LibraryEntry OpenLibrary::entry(int k, std::span<uint8_t> room, std::string_view& body) {
   body = {};
   LibraryEntry e = library_->entry(static_cast<int16_t>(k));
   if (!e.sound() || e.header.length <= 0) return e;
-  const std::span<uint8_t> room(body_.data(), static_cast<size_t>(e.header.length));
+  room = room.first(static_cast<size_t>(e.header.length));
   const size_t read = library_->body().read_body(room);
   if (read < room.size()) {
     e.outcome = LibraryEntry::Outcome::damaged;

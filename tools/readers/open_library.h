@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/owned_fd.h"
 #include "format/library_damage.h"
@@ -28,14 +28,17 @@ class OpenLibrary {
   // it is sound; a body that the quote file cuts short is damage. The body lies in the
   // reader's own room until the next call.
   LibraryEntry entry(int k, std::string_view& body);
+  // The same, the body descrambled into room, which holds the longest body (INT16_MAX
+  // bytes).
+  LibraryEntry entry(int k, std::span<uint8_t> room, std::string_view& body);
 
  private:
   LibraryFile quote_;
   LibraryFile index_;
   OwnedFd quote_fd_, index_fd_;  // the descriptors quote_ and index_ read through
-  std::vector<uint8_t> buffer_;
-  std::vector<uint8_t> body_;  // room for the longest body
-  std::vector<uint8_t> index_bytes_;
+  // Rooms left as allocated: reads fill what is used of each, and a page that no read
+  // reaches is never touched. body_ holds the longest body, made when first wanted.
+  std::unique_ptr<uint8_t[]> buffer_, body_, index_bytes_;
   std::unique_ptr<QuoteLibrary> library_;
 };
 
