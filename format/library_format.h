@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "base/byte_lanes.h"
 
 // The two files of a quote library. The index file is a plain array of 32-bit signed
 // little-endian offsets into the quote file; each offset leads to a record: a 9-byte
@@ -34,8 +37,8 @@ inline constexpr uint8_t descramble(uint8_t stored) {
 }
 
 // Each of n bytes plus addend, modulo 256, into out, which is from or does not overlap
-// it: 16 at a time where the machine has SSE2, each byte a lane of its own, the last 16
-// (which overlap those before) at once too where out is not from.
+// it: 16 at a time where the machine has SSE2, then 8 at a time, each byte a lane of its
+// own; the last 16 or 8 (which overlap those before) at once too where out is not from.
 inline void add_to_bytes(const uint8_t* from, size_t n, uint8_t* out, uint8_t addend) {
   size_t i = 0;
 #if defined(__SSE2__)
@@ -50,6 +53,17 @@ inline void add_to_bytes(const uint8_t* from, size_t n, uint8_t* out, uint8_t ad
     return;
   }
 #endif
+  const auto add_8 = [&](size_t at) {
+    uint64_t w;
+    std::memcpy(&w, from + at, sizeof w);
+    w = lanes_plus(w, addend);
+    std::memcpy(out + at, &w, sizeof w);
+  };
+  for (; i + 8 <= n; i += 8) add_8(i);
+  if (i < n && n >= 8 && out != from) {
+    add_8(n - 8);
+    return;
+  }
   for (; i < n; ++i) out[i] = static_cast<uint8_t>((from[i] + addend) & 0xFF);
 }
 
@@ -58,7 +72,7 @@ inline void descramble_bytes(const uint8_t* from, size_t n, uint8_t* out) {
   add_to_bytes(from, n, out, kScrambleOffset);
 }
 
-// n plain bytes scrambled where they lie.
-inline void scramble_bytes(uint8_t* bytes, size_t n) {
-  add_to_bytes(bytes, n, bytes, static_cast<uint8_t>(0x100 - kScrambleOffset));
+// n plain bytes scrambled into out (which may be from).
+inline void scramble_bytes(const uint8_t* from, size_t n, uint8_t* out) {
+  add_to_bytes(from, n, out, static_cast<uint8_t>(0x100 - kScrambleOffset));
 }

@@ -34,15 +34,18 @@ void AppendFile::write_buffer() {
   buffered_ = 0;
 }
 
-void AppendFile::append(std::string_view bytes, void (*transform)(uint8_t*, size_t)) {
+void AppendFile::append(std::string_view bytes, void (*copy)(const uint8_t* from, size_t n, uint8_t* to)) {
   // Left uninitialized: a page of the buffer is touched only when bytes are written to it.
   if (!buffer_) buffer_.reset(new char[capacity_]);
   while (!bytes.empty()) {
     if (buffered_ == capacity_) write_buffer();
     const size_t step = std::min(bytes.size(), capacity_ - buffered_);
     char* to = buffer_.get() + buffered_;
-    std::memcpy(to, bytes.data(), step);
-    if (transform != nullptr) transform(reinterpret_cast<uint8_t*>(to), step);
+    if (copy != nullptr) {
+      copy(reinterpret_cast<const uint8_t*>(bytes.data()), step, reinterpret_cast<uint8_t*>(to));
+    } else {
+      std::memcpy(to, bytes.data(), step);
+    }
     buffered_ += step;
     bytes.remove_prefix(step);
   }

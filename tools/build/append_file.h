@@ -23,8 +23,8 @@ class AppendFile {
     if (error_ == 0) error_ = error;
   }
 
-  // Appends bytes; transform, where given, changes each piece where it lies in the buffer.
-  void append(std::string_view bytes, void (*transform)(uint8_t*, size_t) = nullptr);
+  // Appends bytes; copy, where given, puts each piece into the buffer in its stead.
+  void append(std::string_view bytes, void (*copy)(const uint8_t* from, size_t n, uint8_t* to) = nullptr);
   // Writes what the buffer holds.
   bool flush();
 

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <functional>
 
 #include "tools/build/body_case.h"
 
@@ -25,6 +24,30 @@ std::string_view DuplicateFinder::key_of(std::string_view body, std::string& roo
 
 namespace {
 
+// A 64-bit hash of bytes taken 8 at a time, each word mixed in by a multiply and a
+// shift, the tail bytes as one more word, and the low bits (a table's slot) mixed from
+// all of them at the end: a few steps a word, and a collision costs only a comparison.
+uint64_t hash_bytes(std::string_view bytes) {
+  constexpr uint64_t kMix = 0xFF51AFD7ED558CCD;
+  uint64_t h = bytes.size() * 0x9E3779B97F4A7C15;
+  const auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * kMix;
+    h ^= h >> 32;
+  };
+  size_t at = 0;
+  for (uint64_t word; at + 8 <= bytes.size(); at += 8) {
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    mix(word);
+  }
+  if (at < bytes.size()) {
+    uint64_t word = 0;
+    for (size_t k = 0; at + k < bytes.size(); ++k) word |= uint64_t{static_cast<uint8_t>(bytes[at + k])} << (8 * k);
+    mix(word);
+  }
+  h = (h ^ (h >> 29)) * 0xC4CEB9FE1A85EC53;
+  return h ^ (h >> 32);
+}
+
 // Bodies compared byte for byte are first told apart by their length and their first
 // and last bytes, which costs the same for a body of any length.
 constexpr size_t kEnds = 32;
@@ -35,13 +58,13 @@ bool hashed_whole(Alike alike, int32_t length) { return alike == Alike::loosely 
 
 uint32_t DuplicateFinder::hash_of(std::string_view body) {
   if (hashed_whole(alike_, static_cast<int32_t>(body.size())))
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(key_of(body, key_)));
+    return static_cast<uint32_t>(hash_bytes(key_of(body, key_)));
   char ends[2 * kEnds + sizeof(size_t)];
   const size_t length = body.size();
   std::memcpy(ends, body.data(), kEnds);
   std::memcpy(ends + kEnds, body.data() + length - kEnds, kEnds);
   std::memcpy(ends + 2 * kEnds, &length, sizeof length);
-  return static_cast<uint32_t>(std::hash<std::string_view>{}({ends, sizeof ends}));
+  return static_cast<uint32_t>(hash_bytes({ends, sizeof ends}));
 }
 
 // A body that cannot be read back is alike to none; it is said when the library is
@@ -60,7 +83,7 @@ uint64_t DuplicateFinder::whole_hash(size_t i, std::span<const KeptBody> bodies,
   if (whole_[i] != 0) return whole_[i];
   body_.resize(static_cast<size_t>(bodies[i].length));
   // A body that cannot be read back hashes to its index, alike to none.
-  const uint64_t hash = read(bodies[i].place, body_) ? std::hash<std::string_view>{}(body_) : ~uint64_t{i};
+  const uint64_t hash = read(bodies[i].place, body_) ? hash_bytes(body_) : ~uint64_t{i};
   whole_[i] = hash == 0 ? 1 : hash;
   return whole_[i];
 }

@@ -253,7 +253,7 @@ bool LibraryImage::lay_out_quote_file(Take take) const {
   SpoolWindow window(result_.bodies);
   size_t used = 0;
   auto flush = [&] {
-    scramble_bytes(reinterpret_cast<uint8_t*>(buffer.data()), used);
+    scramble_bytes(reinterpret_cast<const uint8_t*>(buffer.data()), used, reinterpret_cast<uint8_t*>(buffer.data()));
     const bool ok = take(std::string_view(buffer.data(), used));
     used = 0;
     return ok;
