@@ -143,9 +143,8 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
   std::set<std::pair<dev_t, ino_t>> seen;
   size_t again = 0;
   // A file that cannot be looked at is kept, for its read to say why.
-  auto add = [&](const std::string& name, bool in_folder) {
-    struct stat info {};
-    const int status = name == "-" ? fstat(STDIN_FILENO, &info) : stat(name.c_str(), &info);
+  // status and info: what stat(2) said of name, or of standard input for "-".
+  auto add = [&](const std::string& name, bool in_folder, int status, const struct stat& info) {
     // A folder's entry that leads to a file already read (Debian's .u8 links) is no news.
     if (status == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) && !seen.insert({info.st_dev, info.st_ino}).second) {
       if (!in_folder) ++again;
@@ -156,8 +155,9 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
   for (const std::string& path : paths) {
     struct stat info {};
     std::vector<std::string> names;
-    if (path == "-" || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !folder_names(path, names)) {
-      add(path, false);
+    const int status = path == "-" ? fstat(STDIN_FILENO, &info) : stat(path.c_str(), &info);
+    if (path == "-" || status != 0 || !S_ISDIR(info.st_mode) || !folder_names(path, names)) {
+      add(path, false, status, info);
       continue;
     }
     if (!seen.insert({info.st_dev, info.st_ino}).second) {
@@ -174,7 +174,7 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
         notes += quoted_name(prefix + name) + ": a symbolic link that leads out of the folder; left out (name it to read it)\n";
         continue;
       }
-      add(prefix + name, true);
+      add(prefix + name, true, 0, entry);
     }
   }
   if (again > 0)

@@ -1,6 +1,7 @@
 #include "tools/files/output_paths.h"
 
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +40,15 @@ bool one_file(const std::string& a, const std::string& b) {
 
 std::string output_conflict(const std::vector<std::string>& inputs, const std::string& quote_path,
                             const std::string& index_path) {
+  std::vector<std::optional<FileIdentity>> input_identities;  // looked up once, when an output exists
   for (const std::string& output : {quote_path, index_path}) {
     const std::optional<FileIdentity> out = identity_of(output);
     if (!out) continue;
-    for (const std::string& input : inputs) {
-      if (identity_of(input) != out) continue;
-      const std::string what = input == "-" ? "standard input" : "the input " + quoted_name(input);
+    if (input_identities.empty())
+      for (const std::string& input : inputs) input_identities.push_back(identity_of(input));
+    for (size_t k = 0; k < inputs.size(); ++k) {
+      if (input_identities[k] != out) continue;
+      const std::string what = inputs[k] == "-" ? "standard input" : "the input " + quoted_name(inputs[k]);
       return quoted_name(output) + " is the same file as " + what + "; nothing written";
     }
   }
