@@ -11,6 +11,7 @@
 // (before Linux 5.14), they fault as they are written, as before.
 inline void prefault_for_writing(void* bytes, size_t n) {
 #if defined(MADV_POPULATE_WRITE)
+  if (n == 0) return;
   const uintptr_t page = static_cast<uintptr_t>(getpagesize());
   const uintptr_t start = reinterpret_cast<uintptr_t>(bytes) & ~(page - 1);
   madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(bytes) + n - start, MADV_POPULATE_WRITE);

@@ -50,7 +50,6 @@ bool QuoteSource::refill() {
 }
 
 HeaderRead QuoteSource::read_header() {
-  HeaderRead read;
   if (end_ - next_ >= static_cast<size_t>(kHeaderBytes)) {
     // The whole header lies in the buffer, and where no stored line feed cuts its text
     // (the usual case), its 8 bytes are descrambled at once.
@@ -78,6 +77,7 @@ HeaderRead QuoteSource::read_header() {
   }
   // A header cut short is damage whatever it holds: only a whole one is parsed.
   if (count < kHeaderBytes) {
+    HeaderRead read;
     read.damage = ended_by_line_feed ? LibraryDamage::header_cut_by_line_feed : LibraryDamage::header_cut_by_end;
     return read;
   }

@@ -36,8 +36,9 @@ class OpenLibrary {
   LibraryFile quote_;
   LibraryFile index_;
   OwnedFd quote_fd_, index_fd_;  // the descriptors quote_ and index_ read through
-  // Rooms left as allocated: reads fill what is used of each, and a page that no read
-  // reaches is never touched. body_ holds the longest body, made when first wanted.
+  // Rooms left unfilled, since reads fill what is used of each: the buffer and the index
+  // are faulted in at once, a walk filling them; body_, for the longest body, is made
+  // when first wanted and touched only as far as a body reaches.
   std::unique_ptr<uint8_t[]> buffer_, body_, index_bytes_;
   std::unique_ptr<QuoteLibrary> library_;
 };
