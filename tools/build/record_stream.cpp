@@ -20,7 +20,7 @@ void RecordStream::add(int number, std::string_view body) {
   if (!write_header_text(number, static_cast<int>(body.size()), reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
     std::memset(header, 0, kHeaderTextBytes);
   header[kHeaderTextBytes] = '\n';
-  // Scrambled where it lies in the buffer, as it goes out.
+  // Scrambled as it is copied into the buffer.
   file_.append({header, sizeof header}, scramble_bytes);
   file_.append(body, scramble_bytes);
 }

@@ -63,15 +63,16 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
     }
     const std::string_view raw(room.data(), static_cast<size_t>(n));
     // A strfile index is known by its own bytes, whatever the texts' set.
-    const std::string_view piece = first && is_strfile_index(raw, info.st_size) ? raw : decoding.decode(raw);
+    const bool strfile_index = first && is_strfile_index(raw, info.st_size);
+    const std::string_view piece = strfile_index ? raw : decoding.decode(raw);
     // A folder's strfile index is left out without a word, as fortune leaves it; the
     // caller counts it.
-    if (first && input.in_folder && is_strfile_index(piece, info.st_size)) {
+    if (strfile_index && input.in_folder) {
       skipped = true;
       error.clear();
       break;
     }
-    if (first && is_strfile_index(piece, info.st_size)) {
+    if (strfile_index) {
       // Named, as a glob over a fortune folder names it.
       error = shown_name(input.name) + ": a strfile index (fortune's .dat), not a text; to build every text of its "
               "folder, name the folder: 'veltis21-lib build -twbrf " + quoted_name(folder_of(input.name)) +

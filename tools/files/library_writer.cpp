@@ -300,22 +300,21 @@ bool copy_file(int from, Take take) {
 
 }  // namespace
 
-bool LibraryImage::write_quote_file(int fd) const {
-  const auto take = [fd](std::string_view piece) { return write_all(fd, piece.data(), piece.size()); };
+template <typename Take>
+bool LibraryImage::take_quote_file(Take take) const {
   return result_.records ? copy_file(result_.records->fd(), take) : lay_out_quote_file(take);
+}
+
+bool LibraryImage::write_quote_file(int fd) const {
+  return take_quote_file([fd](std::string_view piece) { return write_all(fd, piece.data(), piece.size()); });
 }
 
 std::string LibraryImage::quote_file() const {
   std::string file;
-  const auto take = [&file](std::string_view piece) {
+  take_quote_file([&file](std::string_view piece) {
     file += piece;
     return true;
-  };
-  if (result_.records) {
-    copy_file(result_.records->fd(), take);
-  } else {
-    lay_out_quote_file(take);
-  }
+  });
   return file;
 }
 

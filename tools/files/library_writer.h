@@ -27,9 +27,14 @@ class LibraryImage {
   std::string quote_file() const;
 
  private:
-  // Calls take(bytes) for the quote file, piece by piece, until take returns false.
+  // Calls take(bytes) for the quote file laid out from the spool, piece by piece, until
+  // take returns false.
   template <typename Take>
   bool lay_out_quote_file(Take take) const;
+  // The quote file's bytes to take, in pieces: copied from the records written already,
+  // or laid out from the spool.
+  template <typename Take>
+  bool take_quote_file(Take take) const;
 
   const BuildResult& result_;
   std::string index_file_;
