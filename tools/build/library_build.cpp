@@ -274,19 +274,21 @@ void QuotationConverter::convert_characters(std::string_view line, int lead, Bui
   }
 }
 
+void QuotationConverter::start_draft(int input, int first_line) {
+  draft_.input = input;
+  draft_.first_line = first_line;
+  draft_.body.clear();
+  draft_.rows = 0;
+  draft_.folded_lines = 0;
+  draft_.problems = 0;
+  if (!draft_.found.empty()) draft_.found.clear();
+  draft_.replaced = draft_.transliterated = 0;
+  draft_.replacements.clear();
+  in_quotation_ = true;
+}
+
 void QuotationConverter::add_line(int input, int number, std::string_view line, int64_t plain_columns) {
-  if (!in_quotation_) {
-    draft_.input = input;
-    draft_.first_line = number;
-    draft_.body.clear();
-    draft_.rows = 0;
-    draft_.folded_lines = 0;
-    draft_.problems = 0;
-    if (!draft_.found.empty()) draft_.found.clear();
-    draft_.replaced = draft_.transliterated = 0;
-    draft_.replacements.clear();
-    in_quotation_ = true;
-  }
+  if (!in_quotation_) start_draft(input, number);
   const bool first_row = draft_.rows == 0;
   if (!first_row) draft_.body += '\n';
   ++draft_.rows;
@@ -451,25 +453,113 @@ bool QuotationConverter::number_as_it_comes(bool storing) {
 }
 
 // The text arrives in pieces cut anywhere; each line is taken whole, with its width when
-// the scan for its end found it plain.
+// the scan for its end found it plain. A line cut by the piece's end waits in carry_.
 void QuotationConverter::add_piece(int input, std::string_view piece) {
   input_ = input;
-  for (size_t start = 0;;) {
+  size_t start = 0;
+  if (!carry_.empty()) {
+    const void* feed = std::memchr(piece.data(), '\n', piece.size());
+    if (feed == nullptr) {
+      carry_.append(piece);
+      return;
+    }
+    const size_t end = static_cast<size_t>(static_cast<const char*>(feed) - piece.data());
+    carry_.append(piece, 0, end);
+    take_line(carry_, kUnknownWidth);
+    carry_.clear();
+    start = end + 1;
+  }
+  for (;;) {
+    start = take_plain_lines(piece, start);
     int64_t columns = kUnknownWidth;
     const size_t end = scan_line(piece, start, columns);
     if (end == piece.size()) {
       carry_.append(piece, start);
       return;
     }
-    if (carry_.empty()) {
-      take_line(piece.substr(start, end - start), columns);
-    } else {
-      carry_.append(piece, start, end - start);
-      take_line(carry_, kUnknownWidth);
-      carry_.clear();
-    }
+    take_line(piece.substr(start, end - start), columns);
     start = end + 1;
   }
+}
+
+// Takes the lines from start on while each is plain, printable ASCII and tabs, and ends
+// in the piece. Most lines are plain, fit the band and are not "%": their stored bytes
+// are the text's own, so a run of them goes to the body as it lies in the piece, line
+// feeds and all, in one append. Any other plain line is taken with its width. Returns
+// where the first line not taken starts.
+size_t QuotationConverter::take_plain_lines(std::string_view piece, size_t start) {
+  const char* bytes = piece.data();
+  const size_t size = piece.size();
+  const auto room_now = [this] { return in_quotation_ && draft_.rows > 0 ? kBandColumns : kFirstRowColumns; };
+  size_t run_start = start, line_start = start;
+  int run_lines = 0;
+  int64_t tabs = 0;
+  int64_t room = room_now();
+  const auto take_run = [&] {
+    if (run_lines == 0) return;
+    add_plain_run(std::string_view(bytes + run_start, line_start - 1 - run_start), run_lines);
+    run_lines = 0;
+  };
+  // At the line feed that ends a plain line: adds it to the run, or takes it alone.
+  const auto line_ended = [&](size_t feed) {
+    const size_t length = feed - line_start;
+    const int64_t width = static_cast<int64_t>(length) + tabs * (kTabBlanksOnTheBand - 1);
+    const bool as_it_lies = tabs == 0 || !options_.expand_tabs;
+    const bool separator = length == 1 && bytes[line_start] == '%';
+    if (as_it_lies && width <= room && !separator) {
+      if (run_lines++ == 0) run_start = line_start;
+      room = kBandColumns;
+    } else {
+      take_run();
+      take_line(std::string_view(bytes + line_start, length), width);
+      room = room_now();
+    }
+    line_start = feed + 1;
+    tabs = 0;
+  };
+  size_t at = start;
+  bool plain = true;
+#if defined(__SSE2__)
+  // 64 bytes a step: a line of 70 is one or two steps, and most steps end no line.
+  for (; plain && at + 64 <= size; at += 64) {
+    uint64_t other = not_printable_in_16(bytes + at);
+    for (size_t k = 1; k < 4; ++k) other |= uint64_t{not_printable_in_16(bytes + at + 16 * k)} << (16 * k);
+    for (; other != 0; other &= other - 1) {
+      const size_t i = at + static_cast<size_t>(std::countr_zero(other));
+      if (bytes[i] == '\n') {
+        line_ended(i);
+      } else if (bytes[i] == kTab) {
+        ++tabs;
+      } else {
+        plain = false;
+        break;
+      }
+    }
+  }
+#endif
+  for (; plain && at < size; ++at) {
+    const uint8_t b = static_cast<uint8_t>(bytes[at]);
+    if (b == '\n') {
+      line_ended(at);
+    } else if (b == kTab) {
+      ++tabs;
+    } else if (b - 0x20u >= 0x5Fu) {
+      plain = false;
+    }
+  }
+  take_run();
+  return line_start;
+}
+
+// Lines that fit the band as they are, joined by their line feeds, as the text holds
+// them.
+void QuotationConverter::add_plain_run(std::string_view lines, int count) {
+  after_separator_ = false;
+  if (!in_quotation_) start_draft(input_, line_number_ + 1);
+  if (draft_.rows > 0) draft_.body += '\n';
+  draft_.body += lines;
+  draft_.rows += count;
+  line_number_ += count;
 }
 
 void QuotationConverter::end_text() {

@@ -181,6 +181,11 @@ class QuotationConverter {
   QuotationConverter& operator=(const QuotationConverter&) = delete;
   ~QuotationConverter();
 
+  // A text of about so many bytes comes next: the quote file written as the quotations
+  // come takes its room for them at once.
+  void expect_text(int64_t bytes) {
+    if (result_.records) result_.records->reserve(bytes);
+  }
   void add_piece(int input, std::string_view piece);  // input counts the texts from 0
   void end_text();
   BuildResult finish();
@@ -203,7 +208,10 @@ class QuotationConverter {
     std::vector<Replacement> replacements;
   };
 
+  size_t take_plain_lines(std::string_view piece, size_t start);
+  void add_plain_run(std::string_view lines, int count);
   void take_line(std::string_view line, int64_t plain_columns);
+  void start_draft(int input, int first_line);
   void add_line(int input, int number, std::string_view line, int64_t plain_columns);
   bool stored_row_fits(std::string_view line, int lead, int64_t plain_columns, int input, int number);
   void convert_characters(std::string_view line, int lead, BuildProblem where, std::string& out,

@@ -15,7 +15,12 @@
 // place whole: the bodies are written once, and never read back to be laid out.
 class RecordStream {
  public:
-  static constexpr size_t kBufferBytes = size_t{1} << 16;
+  // Writes of 256 KiB cost the kernel less a byte than writes of 64 KiB.
+  static constexpr size_t kBufferBytes = size_t{1} << 18;
+  // The longest quote file that record headers allow: 99 bodies of 32,767 bytes, 900 of
+  // 9,999, 9,000 of 999 and the other 6,385 of 99, each after its 8-byte header.
+  static constexpr int64_t kLongestFile =
+      99 * (32767 + 8) + 900 * (9999 + 8) + 9000 * (999 + 8) + int64_t{6385} * (99 + 8);
 
   // An unnamed file in folder (O_TMPFILE), made now; none where the file system makes
   // no such file, or the folder takes no file: then the build keeps its bodies aside.
@@ -28,10 +33,14 @@ class RecordStream {
   int error() const { return file_.error(); }
   void fail(int error) { file_.fail(error); }
 
+  // Takes room on the disk for about so many bytes more of records (a text's length),
+  // where the file system gives it: room taken at once costs it less than room found for
+  // each page as it is written. What is not used goes back at flush().
+  void reserve(int64_t bytes);
   // Appends the record of a quotation with this number.
   void add(int number, std::string_view body);
   // Writes what the buffer holds: the file then holds every record.
-  bool flush() { return file_.flush(); }
+  bool flush();
 
   int fd() const { return file_.fd(); }
   // The plain bytes of a body stored at offset, into out. False when the file cannot be
@@ -47,4 +56,5 @@ class RecordStream {
 
   AppendFile file_;
   FileWindow window_;
+  int64_t reserved_ = 0;
 };

@@ -101,6 +101,7 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
       status = Verdict::refused;
       break;
     }
+    if (first && S_ISREG(info.st_mode)) converter.expect_text(info.st_size);
     converter.add_piece(number, piece);
     if (static_cast<size_t>(n) < room.size()) {  // the file has ended
       ended = true;

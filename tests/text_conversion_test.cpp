@@ -1,0 +1,119 @@
+// Texts turned into the bodies to store, given whole or in pieces cut anywhere.
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/build/library_build.h"
+
+namespace {
+
+using namespace std::literals;
+
+struct Converted {
+  std::vector<std::string> bodies;  // in number order
+  std::vector<ProblemKind> problems;
+  int empty = 0;
+};
+
+// The text given in pieces of at most piece bytes.
+Converted convert_in_pieces(std::string_view text, const BuildOptions& options, size_t piece) {
+  QuotationConverter converter(options);
+  for (size_t at = 0; at < text.size(); at += piece) converter.add_piece(0, text.substr(at, piece));
+  converter.end_text();
+  const BuildResult result = converter.finish();
+  Converted out;
+  for (const StoredQuotation& q : result.stored) {
+    std::string body(static_cast<size_t>(q.length), '\0');
+    EXPECT_TRUE(result.bodies.read(q.place, std::span<char>(body)));
+    out.bodies.push_back(body);
+  }
+  for (const BuildProblem& p : result.problems.listed()) out.problems.push_back(p.kind);
+  out.empty = result.empty;
+  return out;
+}
+
+std::string repeat(char c, size_t n) { return std::string(n, c); }
+
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
+
+struct ConversionCase {
+  const char* what;
+  std::string text;
+  bool expand_tabs;
+  std::vector<std::string> bodies;
+  std::vector<ProblemKind> problems;
+};
+
+// Lines as they reach the band's edge: a first row has 79 columns after its indent, the
+// others 80; a tab kept as it is takes 8.
+std::vector<ConversionCase> edge_cases() {
+  const std::string a79 = repeat('a', 79), b80 = repeat('b', 80);
+  return {
+      {"first row of 79, then rows of 80", cat({a79, "\n", b80, "\n", b80, "\n%\n"}), false,
+       {cat({a79, "\n", b80, "\n", b80})}, {}},
+      {"first row of 80", cat({repeat('a', 80), "\n%\n"}), false, {}, {ProblemKind::too_wide}},
+      {"later row of 81", cat({"a\n", repeat('b', 81), "\n%\n"}), false, {}, {ProblemKind::too_wide}},
+      {"tab kept: 8 + 72 columns as a later row", cat({"a\n\t", repeat('c', 72), "\n%\n"}), false,
+       {cat({"a\n\t", repeat('c', 72)})}, {}},
+      {"tab kept: 8 + 72 columns as a first row", cat({"\t", repeat('c', 72), "\n%\n"}), false, {},
+       {ProblemKind::too_wide}},
+      {"tabs laid out at stops, first row drawn from column 2", "a\tb\n\tc\n%\n", true, {"a      b\n        c"}, {}},
+      {"a row after a laid-out one has 80 columns", cat({"\tx\n", b80, "\n%\n"}), true, {cat({"       x\n", b80})}, {}},
+      {"only \"%\" separates", "%%\n %\n% \n%\nnext\n%\n", false, {"%%\n %\n% ", "next"}, {}},
+      {"blank lines are rows; one alone is a body", "\n\nx\n\n%\n\n%\n", false, {"\n\nx\n", ""}, {}},
+      {"CR LF and a last line without its end", "one\r\ntwo\r\n%\r\nthree", false, {"one\ntwo", "three"}, {}},
+      {"a byte that is not printable ASCII", cat({"caf\xC3\xA9 au lait\n", b80, "\n%\n"}), false,
+       {cat({"caf\x82 au lait\n", b80})}, {}},
+  };
+}
+
+TEST(TextConversion, LinesAtTheEdgeWholeOrInPieces) {
+  for (const ConversionCase& c : edge_cases()) {
+    BuildOptions options;
+    options.expand_tabs = c.expand_tabs;
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{7}, size_t{63}, size_t{64}, size_t{65}, c.text.size()}) {
+      const Converted got = convert_in_pieces(c.text, options, piece);
+      EXPECT_EQ(got.problems, c.problems) << c.what << ", pieces of " << piece;
+      if (c.problems.empty()) {
+        EXPECT_EQ(got.bodies, c.bodies) << c.what << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
+// Runs of plain lines are taken 64 bytes at a time: a "%" line, an empty quotation and a
+// line too wide must be found at every place of such a step, and past its end.
+TEST(TextConversion, SeparatorsAtEveryPlaceOfAStep) {
+  std::string text;
+  std::vector<std::string> bodies;
+  for (size_t n = 0; n <= 140; ++n) {
+    std::string body = "q";
+    body.append(std::to_string(n)).append("\n").append(repeat('x', n % 81));
+    if (n % 5 == 0) body.append("\n").append(repeat('y', 80));
+    text.append(body).append("\n%\n");
+    bodies.push_back(body);
+    if (n % 7 == 0) text += "%\n";  // an empty quotation, left out
+  }
+  for (size_t piece : {size_t{64}, size_t{100}, size_t{4096}, text.size()}) {
+    const Converted got = convert_in_pieces(text, BuildOptions{}, piece);
+    EXPECT_TRUE(got.problems.empty()) << "pieces of " << piece;
+    EXPECT_EQ(got.bodies, bodies) << "pieces of " << piece;
+    EXPECT_EQ(got.empty, 21) << "pieces of " << piece;
+  }
+  for (size_t at = 0; at < 64; ++at) {
+    const std::string wide = cat({repeat('p', at), "\n", repeat('w', 81), "\n%\n"});
+    EXPECT_EQ(convert_in_pieces(wide, BuildOptions{}, wide.size()).problems,
+              std::vector<ProblemKind>{ProblemKind::too_wide})
+        << "after " << at << " bytes";
+  }
+}
+
+}  // namespace
