@@ -16,6 +16,7 @@
 #include "layout/line_measure.h"
 #include "tools/build/header_numbering.h"
 #include "tools/build/line_folding.h"
+#include "tools/build/plain_byte_marks.h"
 #include "format/text_form.h"
 #include "tools/build/transliteration.h"
 #include "base/byte_lanes.h"
@@ -456,6 +457,8 @@ bool QuotationConverter::number_as_it_comes(bool storing) {
 // the scan for its end found it plain. A line cut by the piece's end waits in carry_.
 void QuotationConverter::add_piece(int input, std::string_view piece) {
   input_ = input;
+  marks_.resize((piece.size() + 63) / 64);
+  mark_not_printable(piece.data(), piece.size(), marks_.data());
   size_t start = 0;
   if (!carry_.empty()) {
     const void* feed = std::memchr(piece.data(), '\n', piece.size());
@@ -483,7 +486,7 @@ void QuotationConverter::add_piece(int input, std::string_view piece) {
 }
 
 // Takes the lines from start on while each is plain, printable ASCII and tabs, and ends
-// in the piece. Most lines are plain, fit the band and are not "%": their stored bytes
+// in the piece, as the piece's marks find them. Most lines are plain, fit the band and are not "%": their stored bytes
 // are the text's own, so a run of them goes to the body as it lies in the piece, line
 // feeds and all, in one append. Any other plain line is taken with its width. Returns
 // where the first line not taken starts.
@@ -517,15 +520,12 @@ size_t QuotationConverter::take_plain_lines(std::string_view piece, size_t start
     line_start = feed + 1;
     tabs = 0;
   };
-  size_t at = start;
   bool plain = true;
-#if defined(__SSE2__)
-  // 64 bytes a step: a line of 70 is one or two steps, and most steps end no line.
-  for (; plain && at + 64 <= size; at += 64) {
-    uint64_t other = not_printable_in_16(bytes + at);
-    for (size_t k = 1; k < 4; ++k) other |= uint64_t{not_printable_in_16(bytes + at + 16 * k)} << (16 * k);
+  for (size_t j = start / 64; plain && 64 * j < size; ++j) {
+    uint64_t other = marks_[j];
+    if (64 * j < start) other &= ~uint64_t{0} << (start - 64 * j);
     for (; other != 0; other &= other - 1) {
-      const size_t i = at + static_cast<size_t>(std::countr_zero(other));
+      const size_t i = 64 * j + static_cast<size_t>(std::countr_zero(other));
       if (bytes[i] == '\n') {
         line_ended(i);
       } else if (bytes[i] == kTab) {
@@ -534,17 +534,6 @@ size_t QuotationConverter::take_plain_lines(std::string_view piece, size_t start
         plain = false;
         break;
       }
-    }
-  }
-#endif
-  for (; plain && at < size; ++at) {
-    const uint8_t b = static_cast<uint8_t>(bytes[at]);
-    if (b == '\n') {
-      line_ended(at);
-    } else if (b == kTab) {
-      ++tabs;
-    } else if (b - 0x20u >= 0x5Fu) {
-      plain = false;
     }
   }
   take_run();

@@ -238,6 +238,7 @@ class QuotationConverter {
   int input_ = 0;
   int line_number_ = 0;
   std::string carry_;
+  std::vector<uint64_t> marks_;  // the piece's bytes that are not printable ASCII
   Draft draft_;
   bool in_quotation_ = false;
   bool after_separator_ = false;  // the last line taken was "%"
