@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/build/library_build.h"
+#include "tools/build/plain_byte_marks.h"
 
 namespace {
 
@@ -113,6 +114,28 @@ TEST(TextConversion, SeparatorsAtEveryPlaceOfAStep) {
     EXPECT_EQ(convert_in_pieces(wide, BuildOptions{}, wide.size()).problems,
               std::vector<ProblemKind>{ProblemKind::too_wide})
         << "after " << at << " bytes";
+  }
+}
+
+// Each byte value at each place of texts shorter and longer than a step of 64, through
+// both ways of marking: only a byte outside 0x20 to 0x7E is marked, at its own place.
+TEST(PlainByteMarks, EveryByteAtEveryPlace) {
+  for (size_t n : {size_t{1}, size_t{31}, size_t{64}, size_t{65}, size_t{100}, size_t{128}}) {
+    std::string text(n, 'a');
+    std::vector<uint64_t> marks((n + 63) / 64), by_16(marks.size());
+    for (int b = 0; b < 256; ++b) {
+      const bool printable = b >= 0x20 && b <= 0x7E;
+      for (size_t at = 0; at < n; ++at) {
+        text[at] = static_cast<char>(b);
+        std::vector<uint64_t> expected(marks.size(), 0);
+        if (!printable) expected[at / 64] = uint64_t{1} << (at % 64);
+        mark_not_printable(text.data(), n, marks.data());
+        mark_not_printable_by_16(text.data(), n, by_16.data());
+        ASSERT_EQ(marks, expected) << "byte " << b << " at " << at << " of " << n;
+        ASSERT_EQ(by_16, expected) << "byte " << b << " at " << at << " of " << n;
+        text[at] = 'a';
+      }
+    }
   }
 }
 

@@ -26,12 +26,6 @@ uint64_t mark_of_64(const char* bytes) {
 #endif
 }
 
-void mark_by_64(const char* bytes, size_t n, uint64_t* marks) {
-  size_t j = 0;
-  for (; 64 * j + 64 <= n; ++j) marks[j] = mark_of_64(bytes + 64 * j);
-  if (64 * j < n) marks[j] = mark_of_tail(bytes + 64 * j, n - 64 * j);
-}
-
 #if VELTIS_CAN_USE_AVX2
 // Printable ASCII is what, one added, is above a space as a signed byte: 0x7F becomes
 // negative, the bytes from 0x80 stay so, and 0xFF becomes 0.
@@ -41,7 +35,7 @@ void mark_by_64(const char* bytes, size_t n, uint64_t* marks) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(above));
 }
 
-[[gnu::target("avx2")]] void mark_by_64_avx2(const char* bytes, size_t n, uint64_t* marks) {
+[[gnu::target("avx2")]] void mark_not_printable_by_32(const char* bytes, size_t n, uint64_t* marks) {
   size_t j = 0;
   for (; 64 * j + 64 <= n; ++j) {
     const char* at = bytes + 64 * j;
@@ -56,9 +50,15 @@ void mark_by_64(const char* bytes, size_t n, uint64_t* marks) {
 void mark_not_printable(const char* bytes, size_t n, uint64_t* marks) {
 #if VELTIS_CAN_USE_AVX2
   if (__builtin_cpu_supports("avx2")) {
-    mark_by_64_avx2(bytes, n, marks);
+    mark_not_printable_by_32(bytes, n, marks);
     return;
   }
 #endif
-  mark_by_64(bytes, n, marks);
+  mark_not_printable_by_16(bytes, n, marks);
+}
+
+void mark_not_printable_by_16(const char* bytes, size_t n, uint64_t* marks) {
+  size_t j = 0;
+  for (; 64 * j + 64 <= n; ++j) marks[j] = mark_of_64(bytes + 64 * j);
+  if (64 * j < n) marks[j] = mark_of_tail(bytes + 64 * j, n - 64 * j);
 }

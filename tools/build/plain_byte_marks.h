@@ -8,3 +8,7 @@
 // (n + 63) / 64 words; the bits past n are clear. 32 bytes at a time where the
 // processor has AVX2, else 16 where it has SSE2.
 void mark_not_printable(const char* bytes, size_t n, uint64_t* marks);
+
+// The same 16 bytes at a time, on any processor: what mark_not_printable does where
+// there is no AVX2.
+void mark_not_printable_by_16(const char* bytes, size_t n, uint64_t* marks);
