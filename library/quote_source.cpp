@@ -99,6 +99,23 @@ size_t QuoteSource::read_body(std::span<uint8_t> out) {
   return done;
 }
 
+std::span<const uint8_t> QuoteSource::stored_body(std::span<uint8_t> out) {
+  if (end_ - next_ >= out.size()) {
+    const std::span<const uint8_t> held = buffer_.subspan(next_, out.size());
+    next_ += out.size();
+    return held;
+  }
+  size_t done = 0;
+  while (done < out.size()) {
+    if (next_ == end_ && !refill()) break;
+    const size_t n = std::min(out.size() - done, end_ - next_);
+    std::memcpy(out.data() + done, buffer_.data() + next_, n);
+    next_ += n;
+    done += n;
+  }
+  return out.first(done);
+}
+
 LibraryDamage check_record(int32_t offset, const HeaderRead& read, int64_t quote_size) {
   if (read.damage != LibraryDamage::none) return read.damage;
   if (quote_size >= 0 && read.header.length > 0 &&

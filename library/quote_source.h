@@ -35,6 +35,9 @@ class QuoteSource {
   }
   // The next out.size() bytes, descrambled, into out; fewer where the file ends.
   size_t read_body(std::span<uint8_t> out);
+  // The same bytes as they are stored: in the buffer where it holds them all, else in
+  // out. Fewer where the file ends; valid until the next read.
+  std::span<const uint8_t> stored_body(std::span<uint8_t> out);
 
  private:
   bool refill();

@@ -746,17 +746,25 @@ TEST(BodySearch, FindsAMatchAtEveryPlace) {
     const char* text;
     std::string in_body, near_miss;
   } cases[] = {{"Ab\u00c9", "aB\x82", "aBe"}, {"x 4y", "X 4Y", "X 4Z"}};  // \x82: small e acute
+  // The same bodies as the quote file stores them, searched with the pattern for them.
+  const auto stored = [](std::string body) {
+    for (char& b : body) b = static_cast<char>(scramble(static_cast<uint8_t>(b)));
+    return body;
+  };
   for (const auto& c : cases) {
     const SearchPattern pattern = make_search_pattern(c.text);
     ASSERT_TRUE(pattern.valid_utf8);
+    const SearchPattern stored_pattern = for_stored_bodies(pattern);
     const size_t n = c.in_body.size();
     for (size_t length = n; length <= 40; ++length) {
       for (size_t at = 0; at + n <= length; ++at) {
         std::string body(length, 'a');
         body.replace(at, n, c.in_body);
         EXPECT_TRUE(body_holds(body, pattern)) << c.text << " " << length << " " << at;
+        EXPECT_TRUE(body_holds(stored(body), stored_pattern)) << c.text << " " << length << " " << at;
         body.replace(at, n, c.near_miss);
         EXPECT_FALSE(body_holds(body, pattern)) << c.text << " " << length << " " << at;
+        EXPECT_FALSE(body_holds(stored(body), stored_pattern)) << c.text << " " << length << " " << at;
       }
     }
     EXPECT_FALSE(body_holds(c.in_body.substr(1), pattern)) << c.text;

@@ -2,8 +2,12 @@
 
 #include "base/byte_lanes.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The C library's own record of the processor's features, made as it starts: asking
+// the processor again (CPUID) would cost more than the marks save on a small text,
+// where a virtual machine traps each question.
+#if defined(__x86_64__) && defined(__GNUC__) && __has_include(<sys/platform/x86.h>)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #define VELTIS_CAN_USE_AVX2 1
 #endif
 
@@ -49,7 +53,7 @@ uint64_t mark_of_64(const char* bytes) {
 
 void mark_not_printable(const char* bytes, size_t n, uint64_t* marks) {
 #if VELTIS_CAN_USE_AVX2
-  if (__builtin_cpu_supports("avx2")) {
+  if (CPU_FEATURE_ACTIVE(AVX2)) {
     mark_not_printable_by_32(bytes, n, marks);
     return;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/library_format.h"
 #include "tools/build/append_file.h"
 
 // The quote file itself, written as the quotations are stored, for a build whose numbers
@@ -18,9 +19,9 @@ class RecordStream {
   // Writes of 256 KiB cost the kernel less a byte than writes of 64 KiB.
   static constexpr size_t kBufferBytes = size_t{1} << 18;
   // The longest quote file that record headers allow: 99 bodies of 32,767 bytes, 900 of
-  // 9,999, 9,000 of 999 and the other 6,385 of 99, each after its 8-byte header.
-  static constexpr int64_t kLongestFile =
-      99 * (32767 + 8) + 900 * (9999 + 8) + 9000 * (999 + 8) + int64_t{6385} * (99 + 8);
+  // 9,999, 9,000 of 999 and the other 6,385 of 99, each after its header.
+  static constexpr int64_t kLongestFile = 99 * (32767 + kHeaderBytes) + 900 * (9999 + kHeaderBytes) +
+                                          9000 * (999 + kHeaderBytes) + int64_t{6385} * (99 + kHeaderBytes);
 
   // An unnamed file in folder (O_TMPFILE), made now; none where the file system makes
   // no such file, or the folder takes no file: then the build keeps its bodies aside.

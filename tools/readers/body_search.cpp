@@ -6,6 +6,7 @@
 
 #include "base/code_page_437.h"
 #include "base/utf8.h"
+#include "format/library_format.h"
 #include "layout/column_step.h"
 #include "format/text_form.h"
 #include "tools/build/transliteration.h"
@@ -32,7 +33,7 @@ CharacterConversion byte_to_find(char32_t c, std::optional<CaseMapping>& mapping
 SearchPattern make_search_pattern(std::string_view text) {
   SearchPattern pattern;
   const std::array<uint8_t, 256>& lower = lower_case_bytes();
-  pattern.lower = &lower;
+  pattern.lower = lower;
   std::optional<CaseMapping> mapping;
   std::optional<Transliteration> transliteration;  // opened only for a character the code page lacks
   for (size_t at = 0; at < text.size();) {
@@ -72,6 +73,13 @@ SearchPattern make_search_pattern(std::string_view text) {
   return pattern;
 }
 
+SearchPattern for_stored_bodies(const SearchPattern& pattern) {
+  SearchPattern stored = pattern;
+  for (int b = 0; b < 256; ++b) stored.lower[scramble(static_cast<uint8_t>(b))] = pattern.lower[static_cast<size_t>(b)];
+  for (char& form : stored.anchor_forms) form = static_cast<char>(scramble(static_cast<uint8_t>(form)));
+  return stored;
+}
+
 namespace {
 
 bool matches_at(const char* at, std::string_view folded, const std::array<uint8_t, 256>& lower) {
@@ -89,7 +97,7 @@ bool body_holds(std::string_view body, const SearchPattern& pattern) {
   const std::string_view folded = pattern.folded;
   if (folded.empty()) return true;
   if (body.size() < folded.size() || pattern.anchor_forms.empty()) return false;
-  const std::array<uint8_t, 256>& lower = *pattern.lower;
+  const std::array<uint8_t, 256>& lower = pattern.lower;
   // The anchor of a match lies in [from, to).
   const char* const from = body.data() + pattern.anchor;
   const char* const to = body.data() + (body.size() - folded.size()) + pattern.anchor + 1;

@@ -19,11 +19,17 @@ struct SearchPattern {
   // as common as a letter.
   size_t anchor = 0;
   std::string anchor_forms;
-  // Each body byte to its lower case: the table the text was folded by.
-  const std::array<uint8_t, 256>* lower = nullptr;
+  // Each body byte to what it is compared as, its lower case: the table the text was
+  // folded by.
+  std::array<uint8_t, 256> lower{};
 };
 
 SearchPattern make_search_pattern(std::string_view text);
+
+// The same pattern for bodies as the quote file stores them, scrambled, so that a body
+// is searched without being descrambled: each stored byte is compared as the lower case
+// of its plain byte, and the anchor is looked for in its stored forms.
+SearchPattern for_stored_bodies(const SearchPattern& pattern);
 
 // Whether body (code page 437 bytes, lines joined by line feeds) holds the pattern.
 bool body_holds(std::string_view body, const SearchPattern& pattern);

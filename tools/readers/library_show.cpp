@@ -10,6 +10,7 @@
 #include "tools/readers/body_search.h"
 #include "tools/readers/open_library.h"
 #include "tools/build/utf8_locale.h"
+#include "format/library_format.h"
 #include "format/text_form.h"
 
 namespace {
@@ -120,16 +121,22 @@ Verdict find_entries(const char* quote_path, const char* index_path, const FindR
                 describe(size_damage).data());
     ++damaged;
   }
-  std::string_view body;
-  std::string text;
+  // Bodies are searched as they are stored, and only one that holds the text is
+  // descrambled.
+  const SearchPattern stored_pattern = for_stored_bodies(pattern);
+  std::string_view stored;
+  std::string body, text;
   for (int k = 0, entries = files.library().usable_entries(); k < entries; ++k) {
-    const LibraryEntry r = files.entry(k, body);
+    const LibraryEntry r = files.stored_entry(k, stored);
     if (!r.sound()) {
       if (++damaged <= kDamageListed) report.line("%s", damaged_entry(quote_path, index_path, k + 1, r).c_str());
       continue;
     }
+    if (!expression && !body_holds(stored, stored_pattern)) continue;
+    body.resize(stored.size());
+    descramble_bytes(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
+                     reinterpret_cast<uint8_t*>(body.data()));
     // The text form, made once: an expression is matched on it, and it is written.
-    if (!expression && !body_holds(body, pattern)) continue;
     text.clear();
     append_text_form(text, body);
     if (expression && !expression->matches(text)) continue;

@@ -65,6 +65,22 @@ LibraryEntry OpenLibrary::entry(int k, std::span<uint8_t> room, std::string_view
   return e;
 }
 
+LibraryEntry OpenLibrary::stored_entry(int k, std::string_view& stored) {
+  stored = {};
+  LibraryEntry e = library_->entry(static_cast<int16_t>(k));
+  if (!e.sound() || e.header.length <= 0) return e;
+  if (!body_) body_.reset(new uint8_t[INT16_MAX]);
+  const std::span<const uint8_t> read =
+      library_->body().stored_body({body_.get(), static_cast<size_t>(e.header.length)});
+  if (read.size() < static_cast<size_t>(e.header.length)) {
+    e.outcome = LibraryEntry::Outcome::damaged;
+    e.damage = LibraryDamage::body_ended_early;
+    return e;
+  }
+  stored = {reinterpret_cast<const char*>(read.data()), read.size()};
+  return e;
+}
+
 std::string entry_place(int entry, const LibraryEntry& r) {
   const bool numbered = r.outcome == LibraryEntry::Outcome::sound || r.damage == LibraryDamage::body_past_end ||
                         r.damage == LibraryDamage::body_ended_early;

@@ -31,6 +31,9 @@ class OpenLibrary {
   // The same, the body descrambled into room, which holds the longest body (INT16_MAX
   // bytes).
   LibraryEntry entry(int k, std::span<uint8_t> room, std::string_view& body);
+  // The same, the body as the quote file stores it, scrambled: most often where the
+  // reader's buffer holds it, not copied.
+  LibraryEntry stored_entry(int k, std::string_view& stored);
 
  private:
   LibraryFile quote_;
