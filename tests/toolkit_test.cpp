@@ -360,6 +360,21 @@ TEST_F(Toolkit, BodiesPastTheBuildsMemory) {
   EXPECT_EQ(dir_.read("lib.idx"), index);
 }
 
+// The quote file takes its room on the disk for as much as its text holds; a text that
+// leaves most of itself out keeps no room past the file's end.
+TEST_F(Toolkit, QuoteFileKeepsNoRoomPastItsEnd) {
+  std::string text = "Kept.\n%\n";
+  const std::string too_wide(100, 'w');
+  while (text.size() < (size_t{1} << 20)) text.append(too_wide).append("\n%\n");
+  ProcessResult built = build(text, {"--skip", "--quiet"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  struct stat info {};
+  ASSERT_EQ(stat(quo().c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 9 + 5);  // one header and "Kept."
+  EXPECT_LE(info.st_blocks * 512, 64 * 1024) << "blocks past the end: " << info.st_blocks;
+  EXPECT_EQ(dump().out, "Kept.\n%\n");
+}
+
 // Outputs named the wrong way round: build warns and goes on; check then names the
 // first 20 damaged entries, counts the rest, and says the two look swapped.
 TEST_F(Toolkit, SwappedNamesAreNamed) {

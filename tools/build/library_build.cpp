@@ -486,10 +486,10 @@ void QuotationConverter::add_piece(int input, std::string_view piece) {
 }
 
 // Takes the lines from start on while each is plain, printable ASCII and tabs, and ends
-// in the piece, as the piece's marks find them. Most lines are plain, fit the band and are not "%": their stored bytes
-// are the text's own, so a run of them goes to the body as it lies in the piece, line
-// feeds and all, in one append. Any other plain line is taken with its width. Returns
-// where the first line not taken starts.
+// in the piece, as the piece's marks find them. Most lines are plain, fit the band and
+// are not "%": their stored bytes are the text's own, so a run of them goes to the body
+// as it lies in the piece, line feeds and all, in one append. Any other plain line is
+// taken with its width. Returns where the first line not taken starts.
 size_t QuotationConverter::take_plain_lines(std::string_view piece, size_t start) {
   const char* bytes = piece.data();
   const size_t size = piece.size();

@@ -245,11 +245,11 @@ LibraryImage::LibraryImage(const BuildResult& result) : result_(result) {
 
 // The records lie in number order, as the index lists them, so that the build of a
 // library's dump gives the same quote file. Each piece is laid out plain, then
-// scrambled, in a buffer of 64 KiB; the bodies are read from the spool through its
-// windows.
+// scrambled, in a buffer of 256 KiB (the kernel takes a write of 256 KiB for less a
+// byte than one of 64 KiB); the bodies are read from the spool through its windows.
 template <typename Take>
 bool LibraryImage::lay_out_quote_file(Take take) const {
-  std::vector<char> buffer(65536);
+  std::vector<char> buffer(size_t{1} << 18);
   SpoolWindow window(result_.bodies);
   size_t used = 0;
   auto flush = [&] {
@@ -306,6 +306,11 @@ bool LibraryImage::take_quote_file(Take take) const {
 }
 
 bool LibraryImage::write_quote_file(int fd) const {
+  // Its room on the disk is taken at once, which costs the file system less than room
+  // found for each page as it is written; where it gives none, it is written all the same.
+  int64_t bytes = 0;
+  for (const StoredQuotation& q : result_.stored) bytes += kHeaderBytes + q.length;
+  if (!result_.records && bytes > 0) fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes);
   return take_quote_file([fd](std::string_view piece) { return write_all(fd, piece.data(), piece.size()); });
 }
 
