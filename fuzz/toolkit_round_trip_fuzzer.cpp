@@ -85,10 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quote_file.hold(quote_bytes);
   index_file.hold(image.index_file());
 
-  // The same text read in small pieces, lines cut anywhere, gives the same library; its
-  // quote file written as the quotations are stored, where the numbers allow, too.
+  // The same text read in pieces, lines cut anywhere, gives the same library; its quote
+  // file written as the quotations are stored, where the numbers allow, too. Pieces of a
+  // few bytes end few lines, and those of about 64 cut the steps of 64 bytes that plain
+  // lines are taken in.
   QuotationConverter in_pieces(options, std::make_unique<RecordStream>(OwnedFd(memfd_create("records", MFD_CLOEXEC))));
-  for (size_t at = 0, step = 1 + size % 7; at < text.size(); at += step)
+  const size_t step = size % 2 == 0 ? 1 + size % 7 : 60 + size % 9;
+  for (size_t at = 0; at < text.size(); at += step)
     in_pieces.add_piece(0, text.substr(at, step));
   in_pieces.end_text();
   const BuildResult pieced = in_pieces.finish();

@@ -7,7 +7,14 @@
 // where a virtual machine traps each question.
 #if defined(__x86_64__) && defined(__GNUC__) && __has_include(<sys/platform/x86.h>)
 #include <immintrin.h>
+// The header is written for C: clang's C++, unlike GCC's, has no _Bool.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define VELTIS_CAN_USE_AVX2 1
 #endif
 
