@@ -24,6 +24,13 @@ int open_regular_file(const char* path, LibraryFile& file, OwnedFd& owner) {
   return EINVAL;
 }
 
+// A body that the quote file cuts short is damage.
+LibraryEntry cut_short(LibraryEntry e) {
+  e.outcome = LibraryEntry::Outcome::damaged;
+  e.damage = LibraryDamage::body_ended_early;
+  return e;
+}
+
 }  // namespace
 
 std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
@@ -56,11 +63,7 @@ LibraryEntry OpenLibrary::entry(int k, std::span<uint8_t> room, std::string_view
   if (!e.sound() || e.header.length <= 0) return e;
   room = room.first(static_cast<size_t>(e.header.length));
   const size_t read = library_->body().read_body(room);
-  if (read < room.size()) {
-    e.outcome = LibraryEntry::Outcome::damaged;
-    e.damage = LibraryDamage::body_ended_early;
-    return e;
-  }
+  if (read < room.size()) return cut_short(e);
   body = {reinterpret_cast<const char*>(room.data()), room.size()};
   return e;
 }
@@ -72,11 +75,7 @@ LibraryEntry OpenLibrary::stored_entry(int k, std::string_view& stored) {
   if (!body_) body_.reset(new uint8_t[INT16_MAX]);
   const std::span<const uint8_t> read =
       library_->body().stored_body({body_.get(), static_cast<size_t>(e.header.length)});
-  if (read.size() < static_cast<size_t>(e.header.length)) {
-    e.outcome = LibraryEntry::Outcome::damaged;
-    e.damage = LibraryDamage::body_ended_early;
-    return e;
-  }
+  if (read.size() < static_cast<size_t>(e.header.length)) return cut_short(e);
   stored = {reinterpret_cast<const char*>(read.data()), read.size()};
   return e;
 }
