@@ -339,6 +339,8 @@ TEST_F(Toolkit, BodiesPastTheBuildsMemory) {
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(toolkit({"dump", quo(), idx()}).out, text);
     EXPECT_EQ(check().status, 0);
+    // Every body found, those that the reader's buffer of 64 KiB cuts among them.
+    EXPECT_EQ(toolkit({"find", "--text", quo(), idx(), "quotation"}).out, text);
   }
   // Long quotations at the end, which --fit-headers numbers ahead of quotation 1,000: the
   // records, in number order, take bodies from two places of the spool in turn, both
