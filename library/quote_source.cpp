@@ -87,16 +87,9 @@ HeaderRead QuoteSource::read_header() {
 }
 
 size_t QuoteSource::read_body(std::span<uint8_t> out) {
-  size_t done = 0;
-  while (done < out.size()) {
-    if (next_ == end_ && !refill()) break;
-    const size_t n = std::min(out.size() - done, end_ - next_);
-    uint8_t* to = out.data() + done;
-    descramble_bytes(buffer_.data() + next_, n, to);
-    next_ += n;
-    done += n;
-  }
-  return done;
+  const std::span<const uint8_t> stored = stored_body(out);
+  descramble_bytes(stored.data(), stored.size(), out.data());
+  return stored.size();
 }
 
 std::span<const uint8_t> QuoteSource::stored_body(std::span<uint8_t> out) {

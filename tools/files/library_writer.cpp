@@ -241,6 +241,7 @@ LibraryImage::LibraryImage(const BuildResult& result) : result_(result) {
     entry += kIndexEntryBytes;
     offset += static_cast<uint32_t>(kHeaderBytes + q.length);
   }
+  quote_bytes_ = offset;
 }
 
 // The records lie in number order, as the index lists them, so that the build of a
@@ -308,9 +309,7 @@ bool LibraryImage::take_quote_file(Take take) const {
 bool LibraryImage::write_quote_file(int fd) const {
   // Its room on the disk is taken at once, which costs the file system less than room
   // found for each page as it is written; where it gives none, it is written all the same.
-  int64_t bytes = 0;
-  for (const StoredQuotation& q : result_.stored) bytes += kHeaderBytes + q.length;
-  if (!result_.records && bytes > 0) fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes);
+  if (!result_.records && quote_bytes_ > 0) fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, quote_bytes_);
   return take_quote_file([fd](std::string_view piece) { return write_all(fd, piece.data(), piece.size()); });
 }
 

@@ -38,6 +38,7 @@ class LibraryImage {
 
   const BuildResult& result_;
   std::string index_file_;
+  int64_t quote_bytes_ = 0;  // the quote file's length, as the index's offsets lay it out
 };
 
 // Replaces both files as one. Each is written beside its target under a short temporary
