@@ -44,22 +44,25 @@ std::optional<int16_t> read_number(Cursor& c) {
   return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
 }
 
+// The digits from byte at on, as far as the 8 bytes go, added to value; where they end.
+size_t read_digits(const unsigned char* text, size_t at, uint32_t& value) {
+  for (uint32_t d; at < static_cast<size_t>(kHeaderTextBytes) && (d = text[at] - uint32_t{'0'}) <= 9; ++at)
+    value = value * 10 + d;
+  return at;
+}
+
 // The form the build writes, "number length" padded with spaces, read directly.
 bool parse_plain_header(std::string_view text, HeaderParse& parse) {
   if (text.size() != static_cast<size_t>(kHeaderTextBytes)) return false;
-  int values[2] = {0, 0};
-  size_t at = 0;
-  for (int& value : values) {
-    const size_t start = at;
-    while (at < text.size() && is_digit(static_cast<unsigned char>(text[at])))
-      value = value * 10 + (text[at++] - '0');  // 8 digits at most: no overflow
-    if (at == start || (at < text.size() && text[at] != ' ')) return false;
-    if (&value == &values[0]) ++at;
-  }
-  while (at < text.size() && text[at] == ' ') ++at;
-  if (at != text.size()) return false;
-  parse.header = {static_cast<int16_t>(static_cast<uint16_t>(values[0] & 0xFFFF)),
-                  static_cast<int16_t>(static_cast<uint16_t>(values[1] & 0xFFFF))};
+  const auto* const t = reinterpret_cast<const unsigned char*>(text.data());
+  uint32_t number = 0, length = 0;  // 8 digits at most: no overflow
+  size_t at = read_digits(t, 0, number);
+  // A digit or more, one space, a digit or more.
+  if (at == 0 || at + 1 >= text.size() || t[at] != ' ' || !is_digit(t[at + 1])) return false;
+  for (at = read_digits(t, at + 1, length); at < text.size(); ++at)
+    if (t[at] != ' ') return false;
+  parse.header = {static_cast<int16_t>(static_cast<uint16_t>(number & 0xFFFF)),
+                  static_cast<int16_t>(static_cast<uint16_t>(length & 0xFFFF))};
   parse.numbers = 2;
   return true;
 }

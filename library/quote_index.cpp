@@ -15,22 +15,11 @@ int16_t QuoteIndex::entry_count_for_size(int64_t size) {
   return static_cast<int16_t>(static_cast<uint16_t>(entries & 0xFFFF));
 }
 
-bool QuoteIndex::seek_entry(int16_t k) {
-  const uint16_t position = static_cast<uint16_t>((k * kIndexEntryBytes) & 0xFFFF);
-  if (!file_.regular && lseek(file_.fd, position, SEEK_SET) < 0) return false;
-  position_ = position;
-  return true;
-}
+bool QuoteIndex::seek_file(uint16_t position) { return lseek(file_.fd, position, SEEK_SET) >= 0; }
 
-int32_t QuoteIndex::read_offset(bool& whole) {
+int32_t QuoteIndex::read_offset_from_file(bool& whole) {
   uint8_t bytes[kIndexEntryBytes] = {};
-  ssize_t n;
-  if (position_ + kIndexEntryBytes <= static_cast<int64_t>(ahead_.size())) {
-    std::memcpy(bytes, ahead_.data() + position_, sizeof bytes);
-    n = sizeof bytes;
-  } else {
-    n = pread(file_.fd, bytes, sizeof bytes, position_);
-  }
+  const ssize_t n = pread(file_.fd, bytes, sizeof bytes, position_);
   whole = n == static_cast<ssize_t>(sizeof bytes);
   if (n > 0) position_ += n;
   return decode_index_entry(bytes);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
+#include "format/index_entry.h"
+#include "format/library_format.h"
 #include "library/library_file.h"
 
 // The index file: entry k holds the 32-bit signed little-endian offset of one record,
@@ -17,16 +20,30 @@ class QuoteIndex {
   int16_t entry_count() const { return entry_count_for_size(file_.size); }
   // Positions the file at byte 4k modulo 65,536. Only a file that cannot be positioned
   // at all (a FIFO, a socket) refuses.
-  bool seek_entry(int16_t k);
+  bool seek_entry(int16_t k) {
+    const uint16_t position = static_cast<uint16_t>((k * kIndexEntryBytes) & 0xFFFF);
+    if (!file_.regular && !seek_file(position)) return false;
+    position_ = position;
+    return true;
+  }
   // The next 4 bytes as a little-endian signed integer. Bytes the file cannot supply
   // count as 0, and whole turns false.
-  int32_t read_offset(bool& whole);
+  int32_t read_offset(bool& whole) {
+    if (position_ + kIndexEntryBytes > static_cast<int64_t>(ahead_.size())) return read_offset_from_file(whole);
+    uint8_t bytes[kIndexEntryBytes];
+    std::memcpy(bytes, ahead_.data() + position_, sizeof bytes);
+    whole = true;
+    position_ += kIndexEntryBytes;
+    return decode_index_entry(bytes);
+  }
   // Reads the file's first bytes into room at once (a walk over every entry then makes
   // no more system calls). False when the read fails.
   bool read_ahead(std::span<uint8_t> room);
 
  private:
   static int16_t entry_count_for_size(int64_t size);
+  bool seek_file(uint16_t position);
+  int32_t read_offset_from_file(bool& whole);
 
   LibraryFile file_;
   int64_t position_ = 0;

@@ -47,10 +47,25 @@ class QuoteLibrary {
   // checks that the record starts inside it before anything of it is read (so that a
   // special file with no size is never read from), reads the header and checks it and
   // the body's reach. When sound, body() stands at the body's first byte.
-  LibraryEntry entry(int16_t k);
+  LibraryEntry entry(int16_t k) {
+    if (!index_.seek_entry(k)) return {LibraryEntry::Outcome::index_seek_failed, LibraryDamage::none, 0, {}};
+    bool whole = false;
+    const int32_t offset = index_.read_offset(whole);
+    if (!whole) return damaged(LibraryDamage::offset_read_short, offset);
+    if (!source_.seek_record(offset)) return {LibraryEntry::Outcome::quote_seek_failed, LibraryDamage::none, offset, {}};
+    if (quote_.size >= 0 && offset >= quote_.size) return damaged(LibraryDamage::record_past_end, offset);
+    const HeaderRead read = source_.read_header();
+    if (const LibraryDamage d = check_record(offset, read, quote_.size); d != LibraryDamage::none)
+      return {LibraryEntry::Outcome::damaged, d, offset, read.header};
+    return {LibraryEntry::Outcome::sound, LibraryDamage::none, offset, read.header};
+  }
   QuoteSource& body() { return source_; }
 
  private:
+  static LibraryEntry damaged(LibraryDamage damage, int32_t offset) {
+    return {LibraryEntry::Outcome::damaged, damage, offset, {}};
+  }
+
   LibraryFile quote_;
   LibraryFile index_file_;
   QuoteIndex index_;

@@ -6,13 +6,7 @@
 
 #include <unistd.h>
 
-#include "base/byte_lanes.h"
-
-namespace {
-
-constexpr int kStoredLineFeed = 0x0A;
-
-HeaderRead parsed(const char (&text)[kHeaderTextBytes]) {
+HeaderRead QuoteSource::parsed_header(const char (&text)[kHeaderTextBytes]) {
   const HeaderParse parse = parse_header({text, sizeof text});
   HeaderRead read;
   read.header = parse.header;
@@ -20,18 +14,8 @@ HeaderRead parsed(const char (&text)[kHeaderTextBytes]) {
   return read;
 }
 
-}  // namespace
-
-// A record that lies in what the buffer holds is read from there: a regular file does
-// not change under its reader.
-bool QuoteSource::seek_record(int32_t offset) {
-  if (offset < 0) return false;
+bool QuoteSource::seek_past_held(int32_t offset) {
   if (!file_.regular && lseek(file_.fd, offset, SEEK_SET) < 0) return false;
-  const int64_t held_from = position_ - static_cast<int64_t>(end_);
-  if (file_.regular && offset >= held_from && offset < position_) {
-    next_ = static_cast<size_t>(offset - held_from);
-    return true;
-  }
   position_ = offset;
   next_ = end_ = 0;
   return true;
@@ -49,20 +33,8 @@ bool QuoteSource::refill() {
   return true;
 }
 
-HeaderRead QuoteSource::read_header() {
-  if (end_ - next_ >= static_cast<size_t>(kHeaderBytes)) {
-    // The whole header lies in the buffer, and where no stored line feed cuts its text
-    // (the usual case), its 8 bytes are descrambled at once.
-    uint64_t stored;
-    std::memcpy(&stored, buffer_.data() + next_, sizeof stored);
-    if (lanes_below(stored ^ (kStoredLineFeed * kLaneOnes), 1) == 0) {
-      next_ += kHeaderBytes;
-      const uint64_t plain = lanes_plus(stored, kScrambleOffset);
-      char text[kHeaderTextBytes];
-      std::memcpy(text, &plain, sizeof text);
-      return parsed(text);
-    }
-  }
+// A header that the buffer's end or a stored line feed cuts, read a byte at a time.
+HeaderRead QuoteSource::read_header_by_bytes() {
   uint8_t line[kHeaderBytes] = {};
   int count = 0;
   bool ended_by_line_feed = false;
@@ -83,7 +55,7 @@ HeaderRead QuoteSource::read_header() {
   }
   char text[kHeaderTextBytes];
   for (int i = 0; i < kHeaderTextBytes; ++i) text[i] = static_cast<char>(descramble(line[i]));
-  return parsed(text);
+  return parsed_header(text);
 }
 
 size_t QuoteSource::read_body(std::span<uint8_t> out) {
@@ -92,12 +64,7 @@ size_t QuoteSource::read_body(std::span<uint8_t> out) {
   return stored.size();
 }
 
-std::span<const uint8_t> QuoteSource::stored_body(std::span<uint8_t> out) {
-  if (end_ - next_ >= out.size()) {
-    const std::span<const uint8_t> held = buffer_.subspan(next_, out.size());
-    next_ += out.size();
-    return held;
-  }
+std::span<const uint8_t> QuoteSource::stored_body_across(std::span<uint8_t> out) {
   size_t done = 0;
   while (done < out.size()) {
     if (next_ == end_ && !refill()) break;
@@ -109,10 +76,3 @@ std::span<const uint8_t> QuoteSource::stored_body(std::span<uint8_t> out) {
   return out.first(done);
 }
 
-LibraryDamage check_record(int32_t offset, const HeaderRead& read, int64_t quote_size) {
-  if (read.damage != LibraryDamage::none) return read.damage;
-  if (quote_size >= 0 && read.header.length > 0 &&
-      int64_t{offset} + kHeaderBytes + read.header.length > quote_size)
-    return LibraryDamage::body_past_end;
-  return LibraryDamage::none;
-}

@@ -42,6 +42,18 @@ TEST(HeaderParse, Table) {
       {"        ", 0, 0, 0},
       {"12 345678", 12, -30969, 2},    // the ninth byte is not text; 34,567 wraps
       {"1 2\x01 3  ", 1, 2, 2},
+      // The form the build writes, at each width it takes, and texts a byte away from it.
+      {"1 2     ", 1, 2, 2},
+      {"0 0     ", 0, 0, 2},
+      {"16384 75", 16384, 75, 2},
+      {"1 234567", 1, -27577, 2},     // 234,567 mod 65,536 = 37,959
+      {"123456 7", -7616, 7, 2},      // 123,456 mod 65,536 = 57,920
+      {"1234567 ", -10617, 0, 1},     // 1,234,567 mod 65,536 = 54,919; no second field
+      {"1  2    ", 1, 2, 2},
+      {"1 2 3   ", 1, 2, 2},
+      {"12 3x   ", 12, 3, 2},
+      {" 1 2    ", 1, 2, 2},
+      {"1 \x002    "s, 1, 0, 1},
   };
   for (const ParseCase& c : cases) {
     HeaderParse p = parse_header(c.text);

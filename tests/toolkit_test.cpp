@@ -758,11 +758,16 @@ TEST(Transliteration, ClosestFormsInCodePage437) {
 // A match is found wherever it starts, across the 8-byte steps of the scan and up to
 // the body's last byte, and a near miss is not taken for one.
 TEST(BodySearch, FindsAMatchAtEveryPlace) {
-  // Found by its last letter, in both forms; and by its digit, which has one form.
+  // Found by its last letter, in both forms; by its digit, which has one form; by two
+  // letters of two forms each; and where the near miss differs only between the two
+  // bytes that a match is first looked for by. Bodies reach past two blocks of 32.
   const struct {
     const char* text;
     std::string in_body, near_miss;
-  } cases[] = {{"Ab\u00c9", "aB\x82", "aBe"}, {"x 4y", "X 4Y", "X 4Z"}};  // \x82: small e acute
+  } cases[] = {{"Ab\u00c9", "aB\x82", "aBe"},  // \x82: small e acute
+               {"x 4y", "X 4Y", "X 4Z"},
+               {"qa", "Qa", "Qb"},
+               {"author 42", "AuThOr 42", "AuThOx 42"}};
   // The same bodies as the quote file stores them, searched with the pattern for them.
   const auto stored = [](std::string body) {
     for (char& b : body) b = static_cast<char>(scramble(static_cast<uint8_t>(b)));
@@ -773,7 +778,7 @@ TEST(BodySearch, FindsAMatchAtEveryPlace) {
     ASSERT_TRUE(pattern.valid_utf8);
     const SearchPattern stored_pattern = for_stored_bodies(pattern);
     const size_t n = c.in_body.size();
-    for (size_t length = n; length <= 40; ++length) {
+    for (size_t length = n; length <= 80; ++length) {
       for (size_t at = 0; at + n <= length; ++at) {
         std::string body(length, 'a');
         body.replace(at, n, c.in_body);

@@ -1,22 +1,7 @@
 #include "tools/build/plain_byte_marks.h"
 
 #include "base/byte_lanes.h"
-
-// The C library's own record of the processor's features, made as it starts: asking
-// the processor again (CPUID) would cost more than the marks save on a small text,
-// where a virtual machine traps each question.
-#if defined(__x86_64__) && defined(__GNUC__) && __has_include(<sys/platform/x86.h>)
-#include <immintrin.h>
-// The header is written for C: clang's C++, unlike GCC's, has no _Bool.
-#if defined(__clang__)
-#define _Bool bool
-#endif
-#include <sys/platform/x86.h>
-#if defined(__clang__)
-#undef _Bool
-#endif
-#define VELTIS_CAN_USE_AVX2 1
-#endif
+#include "base/processor_features.h"
 
 namespace {
 
@@ -60,7 +45,7 @@ uint64_t mark_of_64(const char* bytes) {
 
 void mark_not_printable(const char* bytes, size_t n, uint64_t* marks) {
 #if VELTIS_CAN_USE_AVX2
-  if (CPU_FEATURE_ACTIVE(AVX2)) {
+  if (processor_has_avx2()) {
     mark_not_printable_by_32(bytes, n, marks);
     return;
   }
