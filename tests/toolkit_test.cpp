@@ -13,6 +13,7 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tools/build/body_case.h"
 #include "tools/build/transliteration.h"
 #include "tools/readers/body_search.h"
 #include "tools/build/header_numbering.h"
@@ -790,6 +791,29 @@ TEST(BodySearch, FindsAMatchAtEveryPlace) {
       }
     }
     EXPECT_FALSE(body_holds(c.in_body.substr(1), pattern)) << c.text;
+  }
+}
+
+// A text that is all ASCII is folded by a table made with no locale: it must agree with
+// the locale's for every ASCII byte, and no byte beyond ASCII may fold into ASCII.
+TEST(BodyCase, AsciiTableAgreesWithTheLocalesForAsciiText) {
+  const std::array<uint8_t, 256>& ascii = ascii_lower_case_bytes();
+  const std::array<uint8_t, 256>& full = lower_case_bytes();
+  const struct {
+    uint8_t byte, ascii_lower, full_lower;
+  } cases[] = {{'A', 'a', 'a'}, {'Z', 'z', 'z'}, {'a', 'a', 'a'}, {'@', '@', '@'}, {'[', '[', '['},
+               {0x8E, 0x8E, 0x84},   // A diaeresis: its small letter is in the code page
+               {0xE4, 0xE4, 0xE5},   // capital sigma to small sigma
+               {0xE2, 0xE2, 0xE2}};  // capital gamma: the code page has no small one
+  for (const auto& c : cases) {
+    EXPECT_EQ(ascii[c.byte], c.ascii_lower) << int(c.byte);
+    EXPECT_EQ(full[c.byte], c.full_lower) << int(c.byte);
+  }
+  for (int b = 0; b < 256; ++b) {
+    if (b < 0x80)
+      EXPECT_EQ(full[static_cast<size_t>(b)], ascii[static_cast<size_t>(b)]) << b;
+    else
+      EXPECT_GE(full[static_cast<size_t>(b)], 0x80) << b;
   }
 }
 

@@ -35,3 +35,13 @@ const std::array<uint8_t, 256>& lower_case_bytes() {
   static const std::array<uint8_t, 256> lower = make_lower_case_bytes(CaseMapping());
   return lower;
 }
+
+const std::array<uint8_t, 256>& ascii_lower_case_bytes() {
+  static const std::array<uint8_t, 256> lower = [] {
+    std::array<uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+      table[static_cast<size_t>(b)] = static_cast<uint8_t>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+    return table;
+  }();
+  return lower;
+}

@@ -65,10 +65,9 @@ void fill_pair_lanes(SearchPattern& pattern);
 
 SearchPattern make_search_pattern(std::string_view text) {
   SearchPattern pattern;
-  const std::array<uint8_t, 256>& lower = lower_case_bytes();
-  pattern.lower = lower;
   std::optional<CaseMapping> mapping;
   std::optional<Transliteration> transliteration;  // opened only for a character the code page lacks
+  std::string bytes;                               // the text's body bytes, before folding
   for (size_t at = 0; at < text.size();) {
     const DecodedCharacter d = decode_utf8(text, at);
     if (!d.valid) {
@@ -78,7 +77,7 @@ SearchPattern make_search_pattern(std::string_view text) {
     at += static_cast<size_t>(d.length);
     const CharacterConversion conversion = byte_to_find(d.code_point, mapping);
     if (conversion.fate == CharacterFate::stored) {
-      pattern.folded += static_cast<char>(lower[conversion.byte]);
+      bytes += static_cast<char>(conversion.byte);
       continue;
     }
     // A character the code page lacks is looked for in the closest form that --replace
@@ -87,8 +86,13 @@ SearchPattern make_search_pattern(std::string_view text) {
     const bool has_form = conversion.fate == CharacterFate::no_form || conversion.fate == CharacterFate::acts_as_control;
     const std::string closest = has_form ? transliteration->closest_form(d.code_point) : std::string();
     if (closest.empty()) pattern.can_match = false;
-    for (const char b : closest) pattern.folded += static_cast<char>(lower[static_cast<uint8_t>(b)]);
+    bytes += closest;
   }
+  // The locale's case table is loaded only for bytes that need it, where some is not ASCII.
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<uint8_t>(b) < 0x80; });
+  const std::array<uint8_t, 256>& lower = ascii ? ascii_lower_case_bytes() : lower_case_bytes();
+  pattern.lower = lower;
+  for (const char b : bytes) pattern.folded += static_cast<char>(lower[static_cast<uint8_t>(b)]);
   if (pattern.folded.empty()) return pattern;
   pattern.anchor = pattern.folded.size() - 1;
   pattern.anchor_forms = forms_of(static_cast<uint8_t>(pattern.folded.back()), lower);
