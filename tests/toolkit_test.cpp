@@ -791,6 +791,12 @@ TEST(BodySearch, FindsAMatchAtEveryPlace) {
       }
     }
     EXPECT_FALSE(body_holds(c.in_body.substr(1), pattern)) << c.text;
+    // A near miss first does not hide a match after it, in the same block or a later one.
+    for (size_t length = 2 * n; length <= 80; ++length) {
+      const std::string body = c.near_miss + std::string(length - 2 * n, 'a') + c.in_body;
+      EXPECT_TRUE(body_holds(body, pattern)) << c.text << " " << length;
+      EXPECT_TRUE(body_holds(stored(body), stored_pattern)) << c.text << " " << length;
+    }
   }
 }
 

@@ -5,10 +5,6 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/code_page_437.h"
 #include "base/processor_features.h"
 #include "base/utf8.h"
@@ -123,50 +119,25 @@ bool matches_at(const char* at, std::string_view folded, const std::array<uint8_
   return true;
 }
 
-#if defined(__SSE2__)
+#if VELTIS_CAN_USE_AVX2
 // The rest of a search whose block at place p marks candidates: each is compared whole,
 // then the blocks after p are searched, by rest. Apart from the blocks' loop, which a
 // call would crowd out of registers, as few blocks mark any.
 [[gnu::noinline]] bool holds_past_candidates(std::string_view body, const SearchPattern& pattern, size_t p,
-                                             uint32_t candidates, size_t last_block, size_t block,
-                                             SearchPattern::BlockSearch rest) {
+                                             uint32_t candidates, size_t last_block, SearchPattern::BlockSearch rest) {
   for (; candidates != 0; candidates &= candidates - 1)
     if (matches_at(body.data() + p + std::countr_zero(candidates), pattern.folded, pattern.lower)) return true;
-  return p < last_block && rest(body, pattern, p + block);
+  return p < last_block && rest(body, pattern, p + 32);
 }
 
-// A body with room for a block of places, every read inside it, from place from on:
-// blocks from there, the last moved back to end at the last place a match may start.
-// The template's arguments say whether the anchor and the partner have a second form to
-// compare with.
-template <bool kTwoAnchorForms, bool kTwoPartnerForms>
-bool holds_by_16(std::string_view body, const SearchPattern& pattern, size_t from) {
-  const auto lanes = [&pattern](size_t k) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern.pair_lanes[k].data()));
-  };
-  const __m128i anchor_a = lanes(0), anchor_b = lanes(1), partner_a = lanes(2), partner_b = lanes(3);
-  const size_t last_block = body.size() - pattern.folded.size() - 15;
-  for (size_t p = from;; p += 16) {
-    p = std::min(p, last_block);
-    const char* const at = body.data() + p;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + pattern.anchor));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + pattern.partner));
-    __m128i fits_a = _mm_cmpeq_epi8(a, anchor_a), fits_b = _mm_cmpeq_epi8(b, partner_a);
-    if constexpr (kTwoAnchorForms) fits_a = _mm_or_si128(fits_a, _mm_cmpeq_epi8(a, anchor_b));
-    if constexpr (kTwoPartnerForms) fits_b = _mm_or_si128(fits_b, _mm_cmpeq_epi8(b, partner_b));
-    const auto both = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(fits_a, fits_b)));
-    if (both != 0)
-      return holds_past_candidates(body, pattern, p, both, last_block, 16, holds_by_16<kTwoAnchorForms, kTwoPartnerForms>);
-    if (p == last_block) return false;
-  }
-}
-#endif
-
-#if VELTIS_CAN_USE_AVX2
 [[gnu::target("avx2")]] inline __m256i lanes_32(const std::array<uint8_t, 32>& repeated) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(repeated.data()));
 }
 
+// A body with room for a block of 32 places, every read inside it, from place from on:
+// blocks from there, the last moved back to end at the last place a match may start.
+// The template's arguments say whether the anchor and the partner have a second form to
+// compare with.
 template <bool kTwoAnchorForms, bool kTwoPartnerForms>
 [[gnu::target("avx2")]] bool holds_by_32(std::string_view body, const SearchPattern& pattern, size_t from) {
   const std::array<std::array<uint8_t, 32>, 4>& lanes = pattern.pair_lanes;
@@ -183,7 +154,7 @@ template <bool kTwoAnchorForms, bool kTwoPartnerForms>
     if constexpr (kTwoPartnerForms) fits_b = _mm256_or_si256(fits_b, _mm256_cmpeq_epi8(b, partner_b));
     const auto both = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(fits_a, fits_b)));
     if (both != 0)
-      return holds_past_candidates(body, pattern, p, both, last_block, 32, holds_by_32<kTwoAnchorForms, kTwoPartnerForms>);
+      return holds_past_candidates(body, pattern, p, both, last_block, holds_by_32<kTwoAnchorForms, kTwoPartnerForms>);
     if (p == last_block) return false;
   }
 }
@@ -192,18 +163,13 @@ template <bool kTwoAnchorForms, bool kTwoPartnerForms>
 // The lanes for the anchor's and the partner's forms, as the bodies searched store them,
 // and the block searches for their numbers of forms.
 void fill_pair_lanes(SearchPattern& pattern) {
-  pattern.by_32 = pattern.by_16 = nullptr;
+  pattern.by_32 = nullptr;
   const std::string_view forms[2] = {pattern.anchor_forms, pattern.partner_forms};
   if (!pattern.valid_utf8 || !pattern.can_match || pattern.folded.empty()) return;
   for (const std::string_view f : forms)
     if (f.empty() || f.size() > 2) return;
   for (size_t k = 0; k < 4; ++k) pattern.pair_lanes[k].fill(static_cast<uint8_t>(forms[k / 2][k % 2 % forms[k / 2].size()]));
   const size_t choice = (forms[0].size() == 2 ? 2u : 0u) + (forms[1].size() == 2 ? 1u : 0u);
-#if defined(__SSE2__)
-  constexpr SearchPattern::BlockSearch by_16[] = {holds_by_16<false, false>, holds_by_16<false, true>,
-                                                  holds_by_16<true, false>, holds_by_16<true, true>};
-  pattern.by_16 = by_16[choice];
-#endif
 #if VELTIS_CAN_USE_AVX2
   constexpr SearchPattern::BlockSearch by_32[] = {holds_by_32<false, false>, holds_by_32<false, true>,
                                                   holds_by_32<true, false>, holds_by_32<true, true>};
@@ -214,13 +180,12 @@ void fill_pair_lanes(SearchPattern& pattern) {
 
 }  // namespace
 
-// A body long enough for a block is looked at in blocks of places (see SearchPattern);
+// A body long enough for a block is looked at 32 places at a time (see SearchPattern);
 // otherwise the anchor's forms are found by memchr(3), one stream each, taken in the
 // order they lie. Each place found is compared whole.
 bool body_holds(std::string_view body, const SearchPattern& pattern) {
   const std::string_view folded = pattern.folded;
   if (pattern.by_32 != nullptr && body.size() >= folded.size() + 31) return pattern.by_32(body, pattern, 0);
-  if (pattern.by_16 != nullptr && body.size() >= folded.size() + 15) return pattern.by_16(body, pattern, 0);
   if (!pattern.valid_utf8 || !pattern.can_match) return false;
   if (folded.empty()) return true;
   if (body.size() < folded.size() || pattern.anchor_forms.empty()) return false;

@@ -20,19 +20,18 @@ struct SearchPattern {
   size_t anchor = 0;
   std::string anchor_forms;
   // A second byte of the text and its forms, the one with the fewest forms after the
-  // anchor: a body is looked at 32 or 16 places at a time for both at once, so that a
-  // place is compared whole only where two of its bytes fit.
+  // anchor: a body is looked at 32 places at a time for both at once, where the
+  // processor has AVX2, so that a place is compared whole only where two of its bytes fit.
   size_t partner = 0;
   std::string partner_forms;
   // Where the anchor and the partner have two forms at most: the anchor's two, then the
   // partner's two (a single form taken twice), each byte repeated in 32 lanes, which a
-  // block of places is compared with; and the searches by blocks of 32 places (where
-  // the processor has AVX2) and of 16, for a body with room for a block: none where the
-  // places are not looked at in blocks of that size.
+  // block of places is compared with; and the search by blocks, for a body with room
+  // for one, from place from (a multiple of 32) on: none where the places are not
+  // looked at in blocks.
   std::array<std::array<uint8_t, 32>, 4> pair_lanes{};
-  // A search by blocks, from place from (a multiple of the block's size) on.
   using BlockSearch = bool (*)(std::string_view body, const SearchPattern& pattern, size_t from);
-  BlockSearch by_32 = nullptr, by_16 = nullptr;
+  BlockSearch by_32 = nullptr;
   // Each body byte to what it is compared as, its lower case: the table the text was
   // folded by.
   std::array<uint8_t, 256> lower{};
