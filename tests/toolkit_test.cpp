@@ -756,7 +756,7 @@ TEST(Transliteration, ClosestFormsInCodePage437) {
     EXPECT_EQ(transliteration.closest_form(c.character), c.form) << static_cast<uint32_t>(c.character);
 }
 
-// A match is found wherever it starts, across the 8-byte steps of the scan and up to
+// A match is found wherever it starts, across the blocks of the search and up to
 // the body's last byte, and a near miss is not taken for one.
 TEST(BodySearch, FindsAMatchAtEveryPlace) {
   // Found by its last letter, in both forms; by its digit, which has one form; by two
