@@ -21,7 +21,34 @@ namespace fs = std::filesystem;
 
 constexpr char kZoneFolder[] = "/usr/share/zoneinfo";
 
-// Seconds since local midnight at t, by glibc with this TZ value (nullptr: unset).
+// While it lives, glibc's zone may be changed: the test process's own TZ is put back
+// at its end, since the zone stays glibc's for every later test in the process, and
+// with one that counts leap seconds ("right/...") even gmtime_r moves by them.
+class OwnZoneKept {
+ public:
+  OwnZoneKept() {
+    const char* const own = std::getenv("TZ");
+    had_ = own != nullptr;
+    if (had_) own_ = own;
+  }
+  ~OwnZoneKept() {
+    if (had_) {
+      setenv("TZ", own_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  OwnZoneKept(const OwnZoneKept&) = delete;
+  OwnZoneKept& operator=(const OwnZoneKept&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string own_;
+};
+
+// Seconds since local midnight at t, by glibc with this TZ value (nullptr: unset); only
+// while an OwnZoneKept lives.
 int64_t glibc_time_of_day(const char* tz, int64_t t) {
   if (tz == nullptr) {
     unsetenv("TZ");
@@ -55,6 +82,7 @@ std::vector<int64_t> instants() {
 class EveryInstalledZoneFile : public testing::TestWithParam<int> {};
 
 TEST_P(EveryInstalledZoneFile, AsGlibcReadsIt) {
+  const OwnZoneKept own_zone;
   constexpr int kShards = 4;
   if (!fs::exists(std::string(kZoneFolder) + "/UTC")) GTEST_SKIP() << "tzdata is not installed";
   const std::vector<int64_t> when = instants();
@@ -81,6 +109,7 @@ TEST_P(EveryInstalledZoneFile, AsGlibcReadsIt) {
 INSTANTIATE_TEST_SUITE_P(LocalZone, EveryInstalledZoneFile, testing::Range(0, 4));
 
 TEST(LocalZone, TzValuesAsGlibcReadsThem) {
+  const OwnZoneKept own_zone;
   const std::vector<const char*> values = {
       "", ":", "UTC", "A-5", "AB-5", "<>-5", "XXX-25", "XXX-24", "XXX-23:59:59", "XXX", "XXX5", "XXX+5", "XXX+ 5",
       "XXX 5", "XXX5:70", "XXX5:30:99", "XXX70000", "XXX99999999999999999999999", "<A1B>-3", "<+0330>-3:30",
@@ -106,6 +135,7 @@ TEST(LocalZone, TzValuesAsGlibcReadsThem) {
 
 // Damaged zone files: a header of nonsense counts, and every cut of a real file.
 TEST(LocalZone, DamagedZoneFiles) {
+  const OwnZoneKept own_zone;
   TempDir dir;
   std::vector<std::string> files = {"TZif2" + std::string(39, '0') + "\n", "TZif", std::string(44, '\0'),
                                     "TZif2" + std::string(39, '\xff')};
