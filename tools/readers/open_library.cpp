@@ -52,6 +52,19 @@ std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
   return {};
 }
 
+// Inlined into both readers: a walk calls it for every entry.
+[[gnu::always_inline]] inline LibraryEntry OpenLibrary::follow(int k, std::span<uint8_t> room,
+                                                              std::span<const uint8_t>& stored) {
+  stored = {};
+  LibraryEntry e = library_->entry(static_cast<int16_t>(k));
+  if (!e.sound() || e.header.length <= 0) return e;
+  const size_t length = static_cast<size_t>(e.header.length);
+  const std::span<const uint8_t> read = library_->body().stored_body(room.first(length));
+  if (read.size() < length) return cut_short(e);
+  stored = read;
+  return e;
+}
+
 LibraryEntry OpenLibrary::entry(int k, std::string_view& body) {
   if (!body_) body_.reset(new uint8_t[INT16_MAX]);
   return entry(k, {body_.get(), INT16_MAX}, body);
@@ -59,23 +72,18 @@ LibraryEntry OpenLibrary::entry(int k, std::string_view& body) {
 
 LibraryEntry OpenLibrary::entry(int k, std::span<uint8_t> room, std::string_view& body) {
   body = {};
-  LibraryEntry e = library_->entry(static_cast<int16_t>(k));
-  if (!e.sound() || e.header.length <= 0) return e;
-  room = room.first(static_cast<size_t>(e.header.length));
-  const size_t read = library_->body().read_body(room);
-  if (read < room.size()) return cut_short(e);
-  body = {reinterpret_cast<const char*>(room.data()), room.size()};
+  std::span<const uint8_t> stored;
+  const LibraryEntry e = follow(k, room, stored);
+  if (stored.empty()) return e;
+  descramble_bytes(stored.data(), stored.size(), room.data());
+  body = {reinterpret_cast<const char*>(room.data()), stored.size()};
   return e;
 }
 
 LibraryEntry OpenLibrary::stored_entry(int k, std::string_view& stored) {
-  stored = {};
-  LibraryEntry e = library_->entry(static_cast<int16_t>(k));
-  if (!e.sound() || e.header.length <= 0) return e;
   if (!body_) body_.reset(new uint8_t[INT16_MAX]);
-  const std::span<const uint8_t> read =
-      library_->body().stored_body({body_.get(), static_cast<size_t>(e.header.length)});
-  if (read.size() < static_cast<size_t>(e.header.length)) return cut_short(e);
+  std::span<const uint8_t> read;
+  const LibraryEntry e = follow(k, {body_.get(), INT16_MAX}, read);
   stored = {reinterpret_cast<const char*>(read.data()), read.size()};
   return e;
 }

@@ -36,6 +36,11 @@ class OpenLibrary {
   LibraryEntry stored_entry(int k, std::string_view& stored);
 
  private:
+  // Entry k followed to its record, and its body's stored bytes: in the reader's buffer
+  // where it holds them all, else copied into room. Empty for a body that is empty, or
+  // that the entry's damage or the quote file's end leaves unread.
+  LibraryEntry follow(int k, std::span<uint8_t> room, std::span<const uint8_t>& stored);
+
   LibraryFile quote_;
   LibraryFile index_;
   OwnedFd quote_fd_, index_fd_;  // the descriptors quote_ and index_ read through
