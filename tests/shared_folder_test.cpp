@@ -409,6 +409,7 @@ TEST(HostileInputs, FolderLinksOutAndUnreadableFilesAreLeftOut) {
   ASSERT_EQ(chmod(secret.c_str(), 0644), 0);
   ASSERT_EQ(symlink(secret.c_str(), dir.path("f/b").c_str()), 0);
   ASSERT_EQ(symlink("a", dir.path("f/c").c_str()), 0);  // a link within: read once, as a
+  ASSERT_EQ(symlink("c", dir.path("f/0").c_str()), 0);  // a link to that link, ahead of both
   dir.write("f/d", "Unreadable.\n");
   ASSERT_EQ(chmod(dir.path("f/d").c_str(), 0), 0);
   // A copy of the toolkit where that user can reach it, wherever the build lies.
@@ -425,6 +426,9 @@ TEST(HostileInputs, FolderLinksOutAndUnreadableFilesAreLeftOut) {
   EXPECT_NE(r.err.find("veltis21-lib: " + dir.path("f/d") + ": cannot be read: Permission denied; left out\n"),
             std::string::npos)
       << r.err;
+  // The links within are no news.
+  EXPECT_EQ(r.err.find(dir.path("f/0")), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(dir.path("f/c")), std::string::npos) << r.err;
   EXPECT_EQ(toolkit({"dump", dir.path("lib.quo"), dir.path("lib.idx")}).out, "Inside.\n%\n");
   // Named itself, the link is read.
   ProcessResult named = toolkit({"build", dir.path("f/b"), dir.path("lib.quo"), dir.path("lib.idx")});

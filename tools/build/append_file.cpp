@@ -13,8 +13,14 @@
 
 namespace {
 
-// A memfd where the kernel has them, else an unnamed file in $TMPDIR or /tmp.
-int open_unnamed_file() {
+// An unnamed file in the folder given, where its file system makes them: on a disk's file
+// system its pages cost the kernel about half what a memfd's do. Else a memfd where the kernel has
+// them, else an unnamed file in $TMPDIR or /tmp.
+int open_unnamed_file(const std::string& folder_given) {
+  if (!folder_given.empty()) {
+    const int fd = open(folder_given.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+  }
   const int memfd = memfd_create("veltis21-lib bodies", MFD_CLOEXEC);
   if (memfd >= 0) return memfd;
   const char* folder = std::getenv("TMPDIR");
@@ -26,7 +32,7 @@ int open_unnamed_file() {
 
 void AppendFile::write_buffer() {
   if (!fd_.valid() && error_ == 0) {
-    fd_ = OwnedFd(open_unnamed_file());
+    fd_ = OwnedFd(open_unnamed_file(folder_));
     if (!fd_.valid()) error_ = errno;
   }
   if (error_ == 0 && !write_all(fd_.get(), buffer_.get(), buffered_)) error_ = errno;

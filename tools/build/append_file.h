@@ -4,17 +4,20 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/owned_fd.h"
 
 // A file written only at its end, through a buffer made for its first bytes, whose bytes
 // are read back from the file or, those not written yet, from the buffer. A file that is
-// not given is made when the buffer first fills: a memfd, or an unnamed file in $TMPDIR
-// or /tmp, so that a file that never outgrows its buffer costs no system call.
+// not given is made when the buffer first fills, so that a file that never outgrows its
+// buffer costs no system call: an unnamed file in the folder given (O_TMPFILE), else a
+// memfd, else an unnamed file in $TMPDIR or /tmp.
 class AppendFile {
  public:
   explicit AppendFile(size_t buffer_bytes, OwnedFd fd = OwnedFd()) : fd_(std::move(fd)), capacity_(buffer_bytes) {}
+  AppendFile(size_t buffer_bytes, std::string folder) : folder_(std::move(folder)), capacity_(buffer_bytes) {}
 
   // False once a write failed or the file could not be made: why is then in error().
   bool usable() const { return error_ == 0; }
@@ -38,6 +41,7 @@ class AppendFile {
   void write_buffer();
 
   OwnedFd fd_;
+  std::string folder_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_;
   size_t buffered_ = 0;

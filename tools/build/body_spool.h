@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "tools/build/append_file.h"
@@ -20,6 +21,10 @@ class BodySpool {
   static constexpr size_t kBufferBytes = size_t{1} << 15;
 
   BodySpool() = default;
+  // Its files made in that folder (see AppendFile).
+  explicit BodySpool(const std::string& folder)
+      : lanes_{AppendFile(kBufferBytes, folder), AppendFile(kBufferBytes, folder), AppendFile(kBufferBytes, folder),
+               AppendFile(kBufferBytes, folder)} {}
 
   // Where a body lies: its lane in the top byte, its offset in the lane below.
   static constexpr int64_t place(size_t lane, int64_t offset) { return int64_t{static_cast<int64_t>(lane)} << 56 | offset; }

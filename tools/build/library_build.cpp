@@ -714,10 +714,12 @@ BuildResult QuotationConverter::finish() {
 // Every record fits below 2 GiB, so a quote file cannot outgrow its 32-bit offsets.
 static_assert(int64_t{kMaxEntries} * (kHeaderBytes + INT16_MAX) < INT32_MAX);
 
-QuotationConverter::QuotationConverter(const BuildOptions& options, std::unique_ptr<RecordStream> records)
+QuotationConverter::QuotationConverter(const BuildOptions& options, std::unique_ptr<RecordStream> records,
+                                       const std::string& spool_folder)
     : options_(options), duplicates_(options.alike) {
   // The numbers are known as the quotations come only where nothing renumbers them.
   if (!options.fit_headers && !options.unique) result_.records = std::move(records);
+  if (!result_.records && !spool_folder.empty()) result_.bodies = BodySpool(spool_folder);
   if (options.verbose) result_.skipped = ProblemList(SIZE_MAX);
 }
 

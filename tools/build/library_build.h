@@ -175,8 +175,10 @@ class QuotationConverter {
  public:
   // With records, the stored quotations go straight to that quote file, numbered in
   // their order; it serves only a build that neither fits headers nor leaves repeats
-  // out, whose numbers are known as the quotations come.
-  explicit QuotationConverter(const BuildOptions& options, std::unique_ptr<RecordStream> records = nullptr);
+  // out, whose numbers are known as the quotations come. Bodies kept aside are kept in
+  // files made in spool_folder, where given (the quote file's folder).
+  explicit QuotationConverter(const BuildOptions& options, std::unique_ptr<RecordStream> records = nullptr,
+                              const std::string& spool_folder = {});
   QuotationConverter(const QuotationConverter&) = delete;
   QuotationConverter& operator=(const QuotationConverter&) = delete;
   ~QuotationConverter();

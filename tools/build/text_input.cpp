@@ -116,25 +116,50 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
 
 namespace {
 
-// The names of the entries of a folder, in byte order, but "." and "..", and the hidden.
-bool folder_names(const std::string& folder, std::vector<std::string>& names) {
+// A file of a folder: its name, what stat(2) says of it (of the file it leads to, for a
+// symbolic link), and whether the entry is a link.
+struct FolderFile {
+  std::string name;
+  struct stat info;
+  bool link;
+};
+
+// The files of a folder, in byte order of their names, but the hidden ones: each looked
+// at once, from the folder, and a link told by the folder's own entry where the file
+// system gives its type. Only files: a folder in a folder is not looked into.
+bool folder_files(const std::string& folder, std::vector<FolderFile>& files) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return false;
-  for (const dirent* e; (e = readdir(dir)) != nullptr;)
-    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+  const int fd = dirfd(dir);
+  for (const dirent* e; (e = readdir(dir)) != nullptr;) {
+    if (e->d_name[0] == '.') continue;
+    struct stat info {};
+    if (fstatat(fd, e->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    bool link = e->d_type == DT_LNK;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat entry {};
+      link = fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+    }
+    files.push_back({e->d_name, info, link});
+  }
   closedir(dir);
-  std::sort(names.begin(), names.end());
+  std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
   return true;
 }
 
-// Whether the file at path, a link or not, lies in the folder (or below it): a link in a
-// folder stands for a file there, not for one anywhere.
-bool leads_within(const std::string& path, const std::optional<std::string>& folder) {
-  struct stat link {};
-  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+using Identities = std::set<std::pair<dev_t, ino_t>>;
+
+// Whether a link of the folder leads to a file in the folder (or below it): a link in a
+// folder stands for a file there, not for one anywhere. One that leads to a file that is
+// itself an entry of the folder, not a link (as Debian's .u8 links do), is known so
+// without resolving it.
+bool leads_within(const std::string& path, const FolderFile& file, const Identities& entries,
+                  std::optional<std::optional<std::string>>& real_folder, const std::string& folder) {
+  if (entries.contains({file.info.st_dev, file.info.st_ino})) return true;
+  if (!real_folder) real_folder = real_path_of(folder);
   const std::optional<std::string> real = real_path_of(path);
-  if (!real || !folder) return false;
-  const std::string inside = *folder == "/" ? "/" : *folder + "/";
+  if (!real || !*real_folder) return false;
+  const std::string inside = **real_folder == "/" ? "/" : **real_folder + "/";
   return real->compare(0, inside.size(), inside) == 0;
 }
 
@@ -142,7 +167,7 @@ bool leads_within(const std::string& path, const std::optional<std::string>& fol
 
 std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std::string& notes) {
   std::vector<InputText> inputs;
-  std::set<std::pair<dev_t, ino_t>> seen;
+  Identities seen;
   size_t again = 0;
   // A file that cannot be looked at is kept, for its read to say why.
   // status and info: what stat(2) said of name, or of standard input for "-".
@@ -152,13 +177,15 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
       if (!in_folder) ++again;
       return;
     }
-    inputs.push_back({name, in_folder});
+    std::optional<FileIdentity> identity;
+    if (status == 0) identity = FileIdentity{info.st_dev, info.st_ino};
+    inputs.push_back({name, in_folder, identity});
   };
   for (const std::string& path : paths) {
     struct stat info {};
-    std::vector<std::string> names;
+    std::vector<FolderFile> files;
     const int status = path == "-" ? fstat(STDIN_FILENO, &info) : stat(path.c_str(), &info);
-    if (path == "-" || status != 0 || !S_ISDIR(info.st_mode) || !folder_names(path, names)) {
+    if (path == "-" || status != 0 || !S_ISDIR(info.st_mode) || !folder_files(path, files)) {
       add(path, false, status, info);
       continue;
     }
@@ -167,16 +194,16 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
       continue;
     }
     const std::string prefix = path.back() == '/' ? path : path + "/";
-    const std::optional<std::string> real_folder = real_path_of(path);
-    for (const std::string& name : names) {
-      struct stat entry {};
-      // Only files: a folder in a folder is not looked into.
-      if (stat((prefix + name).c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
-      if (!leads_within(prefix + name, real_folder)) {
-        notes += quoted_name(prefix + name) + ": a symbolic link that leads out of the folder; left out (name it to read it)\n";
+    Identities entries;  // the files that are entries of the folder, not links
+    for (const FolderFile& file : files)
+      if (!file.link) entries.insert({file.info.st_dev, file.info.st_ino});
+    std::optional<std::optional<std::string>> real_folder;  // resolved when first wanted
+    for (const FolderFile& file : files) {
+      if (file.link && !leads_within(prefix + file.name, file, entries, real_folder, path)) {
+        notes += quoted_name(prefix + file.name) + ": a symbolic link that leads out of the folder; left out (name it to read it)\n";
         continue;
       }
-      add(prefix + name, true, 0, entry);
+      add(prefix + file.name, true, 0, file.info);
     }
   }
   if (again > 0)

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "tools/build/library_build.h"
+#include "tools/files/output_paths.h"
 #include "tools/report/verdict.h"
 
 struct InputText {
   std::string name;  // as given, or a folder's file as folder/name; "-" is standard input
   bool in_folder = false;  // found in a folder given: left out, not refused, if no text
+  std::optional<FileIdentity> identity;  // the file it was when gathered, if it could be looked at
 };
 
 std::string shown_name(const std::string& name);

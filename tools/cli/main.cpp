@@ -322,6 +322,7 @@ Verdict run_build(const CommandLine& line) {
   // The outputs are looked at first: a folder that is not there is said before any text
   // is read, not after the summary of a build that could never be written.
   std::unique_ptr<RecordStream> records;
+  std::string quote_folder;
   {
     LibraryPair pair;
     std::string unusable;
@@ -331,7 +332,8 @@ Verdict run_build(const CommandLine& line) {
     }
     // Where the numbers are known as the quotations come, the quote file is written as
     // they are stored, unnamed in its folder until the pair is replaced.
-    if (!options.fit_headers && !options.unique) records = RecordStream::open_in(pair.quote().folder);
+    quote_folder = pair.quote().folder;
+    if (!options.fit_headers && !options.unique) records = RecordStream::open_in(quote_folder);
   }
   if (!options.quiet && library_names_look_swapped(quote_path, index_path))
     say(stderr, "warning: %s and %s look swapped: the quote file is named first, then its index",
@@ -339,8 +341,12 @@ Verdict run_build(const CommandLine& line) {
   std::string notes;
   const std::vector<InputText> inputs = gather_inputs(paths, notes);
   std::vector<std::string> names;
-  for (const InputText& input : inputs) names.push_back(input.name);
-  const std::string conflict = output_conflict(names, quote_path, index_path);
+  std::vector<std::optional<FileIdentity>> identities;
+  for (const InputText& input : inputs) {
+    names.push_back(input.name);
+    identities.push_back(input.identity);
+  }
+  const std::string conflict = output_conflict(names, identities, quote_path, index_path);
   if (!conflict.empty()) {
     say(stderr, "%s", conflict.c_str());
     return Verdict::failed;
@@ -367,7 +373,7 @@ Verdict run_build(const CommandLine& line) {
           shown_name(inputs[static_cast<size_t>(place.input)].name).c_str(), place.line);
     };
   }
-  QuotationConverter converter(options, std::move(records));
+  QuotationConverter converter(options, std::move(records), quote_folder);
   std::vector<size_t> read;  // the inputs that were texts
   size_t strfile_indexes = 0;
   {

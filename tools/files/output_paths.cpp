@@ -11,13 +11,6 @@
 
 namespace {
 
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-
-  bool operator==(const FileIdentity&) const = default;
-};
-
 std::optional<FileIdentity> identity_of(const std::string& path) {
   struct stat info {};
   const int status = path == "-" ? fstat(STDIN_FILENO, &info) : stat(path.c_str(), &info);
@@ -38,16 +31,14 @@ bool one_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string output_conflict(const std::vector<std::string>& inputs, const std::string& quote_path,
+std::string output_conflict(const std::vector<std::string>& inputs,
+                            const std::vector<std::optional<FileIdentity>>& identities, const std::string& quote_path,
                             const std::string& index_path) {
-  std::vector<std::optional<FileIdentity>> input_identities;  // looked up once, when an output exists
   for (const std::string& output : {quote_path, index_path}) {
     const std::optional<FileIdentity> out = identity_of(output);
     if (!out) continue;
-    if (input_identities.empty())
-      for (const std::string& input : inputs) input_identities.push_back(identity_of(input));
     for (size_t k = 0; k < inputs.size(); ++k) {
-      if (input_identities[k] != out) continue;
+      if (identities[k] != out) continue;
       const std::string what = inputs[k] == "-" ? "standard input" : "the input " + quoted_name(inputs[k]);
       return quoted_name(output) + " is the same file as " + what + "; nothing written";
     }

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "tools/files/file_identity.h"
+
 // What a build leaves beside the files it replaces while it replaces them: a temporary
 // file for each, and one journal in the index's folder that names them.
 //
@@ -22,12 +24,6 @@
 inline constexpr std::string_view kTemporaryPrefix = ".v21-";
 inline constexpr size_t kTemporaryNameLength = 11;  // ".v21-" and 6 characters
 inline constexpr std::string_view kJournalName = ".v21-journal";
-
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // One file of the pair, resolved once; after the folders are locked it is reached only
 // through its folder's descriptor.
