@@ -80,17 +80,17 @@ bool DuplicateFinder::alike(const KeptBody& a, const KeptBody& b, const BodyRead
 // The hash of the whole body, read back once and kept: many bodies alike at their ends
 // (a template's) are then told apart by one read each, not compared two by two.
 uint64_t DuplicateFinder::whole_hash(size_t i, std::span<const KeptBody> bodies, const BodyReader& read) {
-  if (whole_[i] != 0) return whole_[i];
+  const auto [at, made] = whole_.try_emplace(i, 0);
+  if (!made) return at->second;
   body_.resize(static_cast<size_t>(bodies[i].length));
   // A body that cannot be read back hashes to its index, alike to none.
-  const uint64_t hash = read(bodies[i].place, body_) ? hash_bytes(body_) : ~uint64_t{i};
-  whole_[i] = hash == 0 ? 1 : hash;
-  return whole_[i];
+  at->second = read(bodies[i].place, body_) ? hash_bytes(body_) : ~uint64_t{i};
+  return at->second;
 }
 
 std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, const BodyReader& read) {
   std::vector<int32_t> first(bodies.size(), -1);
-  whole_.assign(bodies.size(), 0);
+  whole_.clear();
   // Open addressing, at most half full: each slot 0, or the index of a first plus 1.
   const size_t slots = std::bit_ceil(2 * bodies.size() + 2);
   std::vector<uint32_t> table(slots, 0);
@@ -111,6 +111,6 @@ std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, c
     }
     if (first[i] < 0) table[slot] = static_cast<uint32_t>(i + 1);
   }
-  std::vector<uint64_t>().swap(whole_);
+  std::unordered_map<size_t, uint64_t>().swap(whole_);
   return first;
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 
@@ -49,5 +50,7 @@ class DuplicateFinder {
 
   Alike alike_;
   std::string key_, other_key_, body_, other_body_;
-  std::vector<uint64_t> whole_;  // during firsts(): each body's whole hash once read, or 0
+  // During firsts(): the whole hash of each body read back for one, by its index; only
+  // long bodies alike at their ends are, so most builds read none.
+  std::unordered_map<size_t, uint64_t> whole_;
 };

@@ -588,11 +588,8 @@ void QuotationConverter::take_line(std::string_view line, int64_t plain_columns)
 
 // With unique, those alike to one before them are given no number; what was counted of
 // them goes back.
-std::vector<char> QuotationConverter::mark_duplicates(const std::vector<int64_t>& places) {
+std::vector<char> QuotationConverter::mark_duplicates(const std::vector<KeptBody>& bodies) {
   std::vector<char> left_out(accepted_.size(), 0);
-  std::vector<KeptBody> bodies;
-  bodies.reserve(accepted_.size());
-  for (size_t i = 0; i < accepted_.size(); ++i) bodies.push_back({places[i], accepted_[i].length, accepted_[i].hash});
   const auto read = [this](int64_t place, std::span<char> out) {
     return result_.records ? result_.records->read(place, out) : result_.bodies.read(place, out);
   };
@@ -616,30 +613,35 @@ std::vector<char> QuotationConverter::mark_duplicates(const std::vector<int64_t>
   return left_out;
 }
 
-// Where each accepted body lies in the spool: each lane's bodies end to end.
-std::vector<int64_t> QuotationConverter::spool_places() const {
-  std::vector<int64_t> places;
-  places.reserve(accepted_.size());
+// Each accepted body where it lies in the spool: each lane's bodies end to end.
+std::vector<KeptBody> QuotationConverter::spool_bodies() const {
+  std::vector<KeptBody> bodies;
+  bodies.reserve(accepted_.size());
   std::array<int64_t, BodySpool::kLanes> end{};
   for (const Accepted& a : accepted_) {
     const size_t lane = spool_lane(static_cast<size_t>(a.length));
-    places.push_back(BodySpool::place(lane, end[lane]));
+    bodies.push_back({BodySpool::place(lane, end[lane]), a.length, a.hash});
     end[lane] += a.length;
   }
-  return places;
+  return bodies;
 }
 
-// Where each body lies among the records: those numbered, in their order, each after
-// its header; -1 for the others. Every quotation was a candidate, in its order.
-std::vector<int64_t> QuotationConverter::record_places(const Numbering& numbering) const {
-  std::vector<int64_t> places(accepted_.size(), -1);
+// Each accepted body where it lies among the records: those numbered, in their order,
+// each after its header; at -1 the others. Every quotation was a candidate, in its order.
+std::vector<KeptBody> QuotationConverter::record_bodies(const Numbering& numbering) const {
+  std::vector<KeptBody> bodies;
+  bodies.reserve(accepted_.size());
   int64_t end = 0;
   for (size_t i = 0; i < accepted_.size(); ++i) {
-    if (numbering.number[i] <= 0) continue;
-    places[i] = end + kHeaderBytes;
-    end = places[i] + accepted_[i].length;
+    const Accepted& a = accepted_[i];
+    if (numbering.number[i] <= 0) {
+      bodies.push_back({-1, a.length, a.hash});
+      continue;
+    }
+    bodies.push_back({end + kHeaderBytes, a.length, a.hash});
+    end += kHeaderBytes + a.length;
   }
-  return places;
+  return bodies;
 }
 
 BuildResult QuotationConverter::finish() {
@@ -647,19 +649,19 @@ BuildResult QuotationConverter::finish() {
   // before the numbering, which they would change; where the records were written as
   // the quotations came (no --unique), they are only counted, once the numbers are known.
   const bool compared = options_.skip || result_.problems.empty();
-  std::vector<int64_t> places;
+  std::vector<KeptBody> bodies;
   std::vector<char> left_out(accepted_.size(), 0);
   if (compared && !result_.records) {
-    places = spool_places();
-    left_out = mark_duplicates(places);
+    bodies = spool_bodies();
+    left_out = mark_duplicates(bodies);
   }
-  std::vector<size_t> kept;  // indexes into accepted_, of those numbered
+  std::vector<int32_t> kept;  // indexes into accepted_, of those numbered
   std::vector<NumberingCandidate> candidates;
   kept.reserve(accepted_.size());
   candidates.reserve(accepted_.size());
   for (size_t i = 0; i < accepted_.size(); ++i) {
     if (left_out[i]) continue;
-    kept.push_back(i);
+    kept.push_back(static_cast<int32_t>(i));
     candidates.push_back({accepted_[i].length});
   }
   const Numbering numbering = number_quotations(candidates, options_.fit_headers, kMaxEntries);
@@ -669,7 +671,7 @@ BuildResult QuotationConverter::finish() {
   size_t past = 0;
   for (size_t j = 0; j < kept.size(); ++j) {
     if (numbering.number[j] > 0) continue;
-    const Accepted& a = accepted_[kept[j]];
+    const Accepted& a = accepted_[static_cast<size_t>(kept[j])];
     BuildProblem p;
     p.input = a.input;
     p.line = a.first_line;
@@ -693,14 +695,15 @@ BuildResult QuotationConverter::finish() {
   }
   if (!result_.problems.empty()) return std::move(result_);
   if (result_.records) {
-    places = record_places(numbering);
-    mark_duplicates(places);
+    bodies = record_bodies(numbering);
+    mark_duplicates(bodies);
   }
   // Every accepted body was kept, those left out as repeats too.
   result_.stored.resize(static_cast<size_t>(numbering.stored));
   for (size_t j = 0; j < kept.size(); ++j) {
     const int number = numbering.number[j];
-    if (number > 0) result_.stored[static_cast<size_t>(number - 1)] = {places[kept[j]], number, accepted_[kept[j]].length};
+    const KeptBody& body = bodies[static_cast<size_t>(kept[j])];
+    if (number > 0) result_.stored[static_cast<size_t>(number - 1)] = {body.place, number, body.length};
   }
   // The records written must be those the numbering numbers, in its order.
   if (result_.records) {
@@ -720,6 +723,9 @@ QuotationConverter::QuotationConverter(const BuildOptions& options, std::unique_
   // The numbers are known as the quotations come only where nothing renumbers them.
   if (!options.fit_headers && !options.unique) result_.records = std::move(records);
   if (!result_.records && !spool_folder.empty()) result_.bodies = BodySpool(spool_folder);
+  // Room for as many as a library holds, which takes memory only as it is used: grown
+  // one doubling at a time, the list would be copied whole at each.
+  accepted_.reserve(kMaxEntries);
   if (options.verbose) result_.skipped = ProblemList(SIZE_MAX);
 }
 

@@ -227,9 +227,9 @@ class QuotationConverter {
   std::string_view replacement_for(const DecodedCharacter& d, CharacterFate fate, const BuildProblem& where,
                                    int column);
   void end_quotation();
-  std::vector<char> mark_duplicates(const std::vector<int64_t>& places);
-  std::vector<int64_t> spool_places() const;
-  std::vector<int64_t> record_places(const Numbering& numbering) const;
+  std::vector<char> mark_duplicates(const std::vector<KeptBody>& bodies);
+  std::vector<KeptBody> spool_bodies() const;
+  std::vector<KeptBody> record_bodies(const Numbering& numbering) const;
   bool number_as_it_comes(bool storing);
 
   const BuildOptions options_;
