@@ -70,6 +70,8 @@ TEST(HeaderFormat, FitsInEightBytesOrNot) {
     return std::string(text, sizeof text);
   };
   EXPECT_EQ(header_text(17, 250), "17 250  ");
+  EXPECT_EQ(header_text(1, 0), "1 0     ");
+  EXPECT_EQ(header_text(16384, 90), "16384 90");
   EXPECT_EQ(header_text(99, 32767), "99 32767");
   EXPECT_EQ(header_text(100, 9999), "100 9999");
   EXPECT_EQ(header_text(100, 10000), std::nullopt);

@@ -10,14 +10,9 @@ namespace {
 // The numbers a header can hold below the unlimited class, by the length's digits.
 constexpr std::array<int, 3> kLimits = {99, 999, 9999};
 
-int digits(int value) {
-  int count = 1;
-  for (; value >= 10; value /= 10) ++count;
-  return count;
-}
-
 Numbering plain_numbering(const std::vector<NumberingCandidate>& candidates, int max_entries) {
   Numbering result;
+  result.number.reserve(candidates.size());
   for (const NumberingCandidate& c : candidates) {
     const int number = result.stored + 1;
     if (number > max_entries || number > largest_number_for_length(c.length, max_entries)) {
@@ -39,11 +34,11 @@ int size_class(int length, int max_entries) {
   return 3;
 }
 
+// digits(number) + 1 + digits(length) <= 8: 10^(7 - digits(length)) - 1.
+static_assert(kHeaderTextBytes == 8);
 int largest_number_for_length(int length, int max_entries) {
-  // digits(number) + 1 + digits(length) <= 8
-  const int number_digits = kHeaderTextBytes - 1 - digits(length);
-  int largest = 0;
-  for (int d = 0; d < number_digits && largest < max_entries; ++d) largest = largest * 10 + 9;
+  const int largest = length < 10 ? 999999 : length < 100 ? 99999 : length < 1000 ? 9999 : length < 10000 ? 999
+                      : length < 100000 ? 99 : length < 1000000 ? 9 : 0;
   return std::min(largest, max_entries);
 }
 
@@ -51,47 +46,52 @@ Numbering number_quotations(const std::vector<NumberingCandidate>& candidates, b
   if (!fit) return plain_numbering(candidates, max_entries);
   Numbering result;
   result.number.assign(candidates.size(), 0);
-  // Each size class in the collection's order.
-  std::array<std::vector<int>, 4> queue;
-  for (size_t i = 0; i < candidates.size(); ++i)
-    queue[static_cast<size_t>(size_class(candidates[i].length, max_entries))].push_back(static_cast<int>(i));
+  // The classes with a limit, each in the collection's order; the others are taken only
+  // as the earliest not numbered yet.
+  std::array<std::vector<int>, 3> queue;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const int c = size_class(candidates[i].length, max_entries);
+    if (c < 3) queue[static_cast<size_t>(c)].push_back(static_cast<int>(i));
+  }
   // More quotations of a class than numbers below its limit: the last ones cannot fit.
   int below = 0;
+  int left_out = 0;
   for (size_t c = 0; c < kLimits.size(); ++c) {
     below += static_cast<int>(queue[c].size());
     while (below > kLimits[c]) {
-      const int left_out = queue[c].back();
+      const int last = queue[c].back();
       queue[c].pop_back();
-      result.number[static_cast<size_t>(left_out)] = -(left_out + 1);
-      --below;
+      result.number[static_cast<size_t>(last)] = -(last + 1);
+      --below, ++left_out;
     }
   }
-  std::array<size_t, 4> head{};
+  std::array<size_t, 3> head{};
   auto remaining = [&](size_t c) { return static_cast<int>(queue[c].size() - head[c]); };
-  const int total = remaining(0) + remaining(1) + remaining(2) + remaining(3);
+  size_t earliest = 0;  // the first in the collection's order not numbered yet
+  const int total = static_cast<int>(candidates.size()) - left_out;
   for (int position = 1; position <= total; ++position) {
-    // The tightest class that has no number to spare must take this one.
+    while (result.number[earliest] != 0) ++earliest;
+    // The tightest class that has no number to spare must take this one: the earliest of
+    // it and the classes tighter still.
     size_t allowed = 3;
-    int count = 0;
-    for (size_t c = 0; c < kLimits.size(); ++c) {
-      count += remaining(c);
-      if (count > 0 && count == kLimits[c] - position + 1) {
+    for (size_t c = 0, count = 0; c < kLimits.size(); ++c) {
+      count += static_cast<size_t>(remaining(c));
+      if (count > 0 && static_cast<int>(count) == kLimits[c] - position + 1) {
         allowed = c;
         break;
       }
     }
-    auto earliest = [&](size_t last_class) {
-      size_t chosen = 4;
-      for (size_t c = 0; c <= last_class; ++c) {
-        if (remaining(c) == 0) continue;
-        if (chosen == 4 || queue[c][head[c]] < queue[chosen][head[chosen]]) chosen = c;
-      }
-      return chosen;
-    };
-    const size_t chosen = earliest(allowed);
-    if (chosen != earliest(3)) ++result.moved;
-    const int index = queue[chosen][head[chosen]++];
-    result.number[static_cast<size_t>(index)] = position > max_entries ? -position : position;
+    size_t index = earliest;
+    if (allowed < 3) {
+      size_t chosen = 3;
+      for (size_t c = 0; c <= allowed; ++c)
+        if (remaining(c) > 0 && (chosen == 3 || queue[c][head[c]] < queue[chosen][head[chosen]])) chosen = c;
+      index = static_cast<size_t>(queue[chosen][head[chosen]]);
+      if (index != earliest) ++result.moved;
+    }
+    const int c = size_class(candidates[index].length, max_entries);
+    if (c < 3) ++head[static_cast<size_t>(c)];
+    result.number[index] = position > max_entries ? -position : position;
     if (position <= max_entries) ++result.stored;
   }
   return result;

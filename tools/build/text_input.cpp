@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/owned_fd.h"
 #include "base/read_up_to.h"
 #include "base/utf8.h"
@@ -212,25 +216,41 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
   return inputs;
 }
 
+namespace {
+
+// Whether the 64 bytes are all ASCII and none is NUL: 16 at a time with SSE2 (a byte
+// from 0x80 has its sign bit set), else in a loop the compiler can make wide.
+bool plain_ascii_64(const char* bytes) {
+#if defined(__SSE2__)
+  __m128i odd = _mm_setzero_si128();
+  for (size_t i = 0; i < 64; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    odd = _mm_or_si128(odd, _mm_or_si128(v, _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  }
+  return _mm_movemask_epi8(odd) == 0;
+#else
+  uint8_t any = 0, least = 0xFF;
+  for (size_t i = 0; i < 64; ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    any |= b;
+    least = std::min(least, b);
+  }
+  return any < 0x80 && least != 0;
+#endif
+}
+
+}  // namespace
+
 bool looks_binary(std::string_view text) {
   constexpr size_t kLookedAt = 65536;
   text = text.substr(0, kLookedAt);
   size_t bad = 0;
   for (size_t at = 0; at < text.size();) {
-    // 64 bytes of ASCII without a NUL are passed over at once, in a loop the compiler
-    // can make wide.
+    // 64 bytes of ASCII without a NUL are passed over at once.
     constexpr size_t kBlock = 64;
-    if (at + kBlock <= text.size()) {
-      uint8_t any = 0, least = 0xFF;
-      for (size_t i = 0; i < kBlock; ++i) {
-        const uint8_t b = static_cast<uint8_t>(text[at + i]);
-        any |= b;
-        least = std::min(least, b);
-      }
-      if (any < 0x80 && least != 0) {
-        at += kBlock;
-        continue;
-      }
+    if (at + kBlock <= text.size() && plain_ascii_64(text.data() + at)) {
+      at += kBlock;
+      continue;
     }
     const uint8_t b = static_cast<uint8_t>(text[at]);
     if (b == 0) {
