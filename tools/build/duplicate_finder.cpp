@@ -67,30 +67,41 @@ uint32_t DuplicateFinder::hash_of(std::string_view body) {
   return static_cast<uint32_t>(hash_bytes({ends, sizeof ends}));
 }
 
+// The body of that index in room, read back unless room holds it already: a body is
+// compared with each of its candidates, and the bytes read for its whole hash serve the
+// comparison too.
+bool DuplicateFinder::load(size_t index, std::span<const KeptBody> bodies, const BodyReader& read, ReadBack& room) {
+  if (room.index != index) {
+    room.bytes.resize(static_cast<size_t>(bodies[index].length));
+    room.index = index;
+    room.read = read(bodies[index].place, room.bytes);
+  }
+  return room.read;
+}
+
 // A body that cannot be read back is alike to none; it is said when the library is
 // written.
-bool DuplicateFinder::alike(const KeptBody& a, const KeptBody& b, const BodyReader& read) {
-  if (alike_ == Alike::exactly && a.length != b.length) return false;
-  body_.resize(static_cast<size_t>(a.length));
-  other_body_.resize(static_cast<size_t>(b.length));
-  if (!read(a.place, body_) || !read(b.place, other_body_)) return false;
-  return key_of(body_, key_) == key_of(other_body_, other_key_);
+bool DuplicateFinder::alike(size_t i, size_t k, std::span<const KeptBody> bodies, const BodyReader& read) {
+  if (alike_ == Alike::exactly && bodies[i].length != bodies[k].length) return false;
+  if (!load(i, bodies, read, body_) || !load(k, bodies, read, other_body_)) return false;
+  return key_of(body_.bytes, key_) == key_of(other_body_.bytes, other_key_);
 }
 
 // The hash of the whole body, read back once and kept: many bodies alike at their ends
 // (a template's) are then told apart by one read each, not compared two by two.
-uint64_t DuplicateFinder::whole_hash(size_t i, std::span<const KeptBody> bodies, const BodyReader& read) {
-  const auto [at, made] = whole_.try_emplace(i, 0);
+uint64_t DuplicateFinder::whole_hash(size_t index, std::span<const KeptBody> bodies, const BodyReader& read,
+                                     ReadBack& room) {
+  const auto [at, made] = whole_.try_emplace(index, 0);
   if (!made) return at->second;
-  body_.resize(static_cast<size_t>(bodies[i].length));
   // A body that cannot be read back hashes to its index, alike to none.
-  at->second = read(bodies[i].place, body_) ? hash_bytes(body_) : ~uint64_t{i};
+  at->second = load(index, bodies, read, room) ? hash_bytes(room.bytes) : ~uint64_t{index};
   return at->second;
 }
 
 std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, const BodyReader& read) {
   std::vector<int32_t> first(bodies.size(), -1);
   whole_.clear();
+  body_ = other_body_ = ReadBack{};
   // Open addressing, at most half full: each slot 0, or the index of a first plus 1.
   const size_t slots = std::bit_ceil(2 * bodies.size() + 2);
   std::vector<uint32_t> table(slots, 0);
@@ -102,9 +113,9 @@ std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, c
       const KeptBody &a = bodies[i], &b = bodies[k];
       if (b.hash != a.hash) continue;
       if (!hashed_whole(alike_, a.length) &&
-          (b.length != a.length || whole_hash(i, bodies, read) != whole_hash(k, bodies, read)))
+          (b.length != a.length || whole_hash(i, bodies, read, body_) != whole_hash(k, bodies, read, other_body_)))
         continue;
-      if (alike(a, b, read)) {
+      if (alike(i, k, bodies, read)) {
         first[i] = static_cast<int32_t>(k);
         break;
       }
@@ -112,5 +123,6 @@ std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, c
     if (first[i] < 0) table[slot] = static_cast<uint32_t>(i + 1);
   }
   std::unordered_map<size_t, uint64_t>().swap(whole_);
+  body_ = other_body_ = ReadBack{};
   return first;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -44,12 +45,21 @@ class DuplicateFinder {
   std::vector<int32_t> firsts(std::span<const KeptBody> bodies, const BodyReader& read);
 
  private:
+  // A body read back: which, its bytes, and whether it could be read.
+  struct ReadBack {
+    size_t index = SIZE_MAX;
+    bool read = false;
+    std::string bytes;
+  };
+
   std::string_view key_of(std::string_view body, std::string& room) const;
-  bool alike(const KeptBody& a, const KeptBody& b, const BodyReader& read);
-  uint64_t whole_hash(size_t i, std::span<const KeptBody> bodies, const BodyReader& read);
+  bool load(size_t index, std::span<const KeptBody> bodies, const BodyReader& read, ReadBack& room);
+  bool alike(size_t i, size_t k, std::span<const KeptBody> bodies, const BodyReader& read);
+  uint64_t whole_hash(size_t index, std::span<const KeptBody> bodies, const BodyReader& read, ReadBack& room);
 
   Alike alike_;
-  std::string key_, other_key_, body_, other_body_;
+  std::string key_, other_key_;
+  ReadBack body_, other_body_;  // during firsts(): the body looked up, and a candidate
   // During firsts(): the whole hash of each body read back for one, by its index; only
   // long bodies alike at their ends are, so most builds read none.
   std::unordered_map<size_t, uint64_t> whole_;
