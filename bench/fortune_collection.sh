@@ -4,8 +4,11 @@
 # back and compared byte for byte. Prints how many quotations were stored and why any
 # were left out, and the build's CPU time against strfile on the same texts joined
 # (paired, as bench/toolkit.sh measures), for the texts named and for the folder recipe
-# (-twbrf on the folder, its .dat indexes and .u8 links among the texts). Exits 1 when
-# a goal, at most 1.0 times, is missed, or the dump does not build back.
+# (-twbrf on the folder, its .dat indexes and .u8 links among the texts). For scale, the
+# same against bench/build_floor.c, the least a build does with these texts (read them,
+# write, sync and replace a file of their bytes), and that with the bytes kept aside and
+# read back as --fit-headers keeps its bodies. Exits 1 when a goal, at most 1.0 times,
+# is missed, or the dump does not build back.
 #   bench/fortune_collection.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +53,8 @@ stored=$(( $(stat -c %s "$work/all.idx") / 4 ))
 [ "$stored" -eq "$quotations" ] || failed=1
 echo "stored $stored of $quotations quotations"
 cat "${texts[@]}" > "$work/joined.txt"
+gcc -O2 -Wall -o "$work/build_floor" bench/build_floor.c
+touch "$work/floor.quo"
 python3 - "$lib" "$work" "$collection" "${options[@]}" -- "${texts[@]}" <<'PY'
 import sys
 sys.path.insert(0, 'bench/lib')
@@ -66,6 +71,12 @@ for name, build in (('every text named', [lib, 'build', *options, *texts, f'{wor
     met = met and ratio <= 1.0
     print(f'build of {name}, CPU time: {a * 1e3:.1f} ms; strfile on the texts joined: {b * 1e3:.1f} ms; '
           f'paired ratio {ratio:.2f} (goal: at most 1.0) {"met" if ratio <= 1.0 else "NOT MET"}')
+for name, floor in (('read, write, sync and replace', [f'{work}/build_floor', f'{work}/floor.quo', *texts]),
+                    ('the same, the bytes kept aside and read back',
+                     [f'{work}/build_floor', '--aside', f'{work}/floor.quo', *texts])):
+    a, b, ratio = paired(floor, strfile, 5, 3)
+    print(f'for scale, the least a build does ({name}): {a * 1e3:.1f} ms; strfile: {b * 1e3:.1f} ms; '
+          f'paired ratio {ratio:.2f}')
 sys.exit(0 if met else 1)
 PY
 [ "${failed:-0}" -eq 0 ]
