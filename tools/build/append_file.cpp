@@ -13,9 +13,9 @@
 
 namespace {
 
-// An unnamed file in the folder given, where its file system makes them: on a disk's file
-// system its pages cost the kernel about half what a memfd's do. Else a memfd where the kernel has
-// them, else an unnamed file in $TMPDIR or /tmp.
+// An unnamed file in the folder given, where its file system makes them: on a disk's
+// file system its pages cost the kernel about half what a memfd's do. Else a memfd where
+// the kernel has them, else an unnamed file in $TMPDIR or /tmp.
 int open_unnamed_file(const std::string& folder_given) {
   if (!folder_given.empty()) {
     const int fd = open(folder_given.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
