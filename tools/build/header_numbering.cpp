@@ -74,9 +74,10 @@ Numbering number_quotations(const std::vector<NumberingCandidate>& candidates, b
     // The tightest class that has no number to spare must take this one: the earliest of
     // it and the classes tighter still.
     size_t allowed = 3;
-    for (size_t c = 0, count = 0; c < kLimits.size(); ++c) {
-      count += static_cast<size_t>(remaining(c));
-      if (count > 0 && static_cast<int>(count) == kLimits[c] - position + 1) {
+    int count = 0;
+    for (size_t c = 0; c < kLimits.size(); ++c) {
+      count += remaining(c);
+      if (count > 0 && count == kLimits[c] - position + 1) {
         allowed = c;
         break;
       }
