@@ -1,5 +1,6 @@
 #include "tests/support/pty_terminal.h"
 
+#include <algorithm>
 #include <string>
 
 #include <unistd.h>
@@ -13,6 +14,18 @@ int colour_index(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return kDefaultColour;
   if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
   return kRgbColour;
+}
+
+// libvterm 0.1.4 gathers a run of text's code points in an array on its stack, sized by
+// the bytes of one call: a few megabytes in one call overflow the stack.
+constexpr size_t kLargestFeed = 64 * 1024;
+
+void feed_in_pieces(VTerm* vt, const char* bytes, size_t count) {
+  for (size_t done = 0; done < count;) {
+    const size_t piece = std::min(count - done, kLargestFeed);
+    vterm_input_write(vt, bytes + done, piece);
+    done += piece;
+  }
 }
 
 }  // namespace
@@ -45,7 +58,7 @@ void EmulatedTerminal::on_output(const char* bytes, size_t length, void* user) {
 void EmulatedTerminal::feed(const std::string& bytes) {
   int saved = master_fd_;
   master_fd_ = -1;  // replies to prepared bytes go nowhere
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  feed_in_pieces(vt_, bytes.data(), bytes.size());
   master_fd_ = saved;
 }
 
@@ -61,7 +74,7 @@ TerminalRunResult EmulatedTerminal::run(const std::vector<std::string>& argv,
   TerminalRunResult result = run_on_pseudo_terminal(argv, settings, columns, rows,
                                                     [this](const char* bytes, size_t count, int terminal) {
                                                       master_fd_ = terminal;
-                                                      vterm_input_write(vt_, bytes, count);
+                                                      feed_in_pieces(vt_, bytes, count);
                                                     });
   master_fd_ = -1;
   return result;
