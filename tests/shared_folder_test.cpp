@@ -166,6 +166,62 @@ TEST(SharedFolders, PlantedJournalsAreNeverActedOn) {
   }
 }
 
+// Links in a shared folder are followed as the kernel's protected_symlinks rule follows
+// them: a stranger's link, as the output or as a folder on the way to it, turns no write
+// onto the file it leads to; the user's own, and the folder owner's, are followed.
+TEST(SharedFolders, PlantedLinksAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to plant links as another user";
+  const uid_t stranger = unused_uid();
+  struct Case {
+    const char* name;
+    bool folder_part;     // the link is a folder on the way, not the output itself
+    bool folder_owned;    // the shared folder belongs to the link's owner
+    uid_t link_owner;
+    bool followed;
+  };
+  for (const Case& c : {Case{"a stranger's link as the output", false, false, stranger, false},
+                        Case{"a stranger's link as the folder", true, false, stranger, false},
+                        Case{"the user's own link", false, false, 0, true},
+                        Case{"the folder owner's link", false, true, stranger, true}}) {
+    SharedFolder s;
+    if (c.folder_owned) {
+      ASSERT_EQ(chown(s.shared.c_str(), stranger, stranger), 0);
+    }
+    std::string quo = s.quo, idx = s.idx;
+    std::vector<std::string> links;
+    if (c.folder_part) {
+      links.push_back(s.shared + "/team");
+      ASSERT_EQ(symlink(s.secret.c_str(), links[0].c_str()), 0);
+      quo = links[0] + "/f1";
+      idx = links[0] + "/f2";
+    } else {
+      links = {s.quo, s.idx};
+      ASSERT_EQ(symlink(s.victim1.c_str(), s.quo.c_str()), 0);
+      ASSERT_EQ(symlink(s.victim2.c_str(), s.idx.c_str()), 0);
+    }
+    for (const std::string& link : links) ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    const ProcessResult built = toolkit({"build", s.input, quo, idx});
+    const ProcessResult recovered = toolkit({"recover", quo, idx});
+    if (c.followed) {
+      EXPECT_EQ(built.status, 0) << c.name << ": " << built.err;
+      EXPECT_EQ(toolkit({"dump", s.victim1, s.victim2}).out, kNewText) << c.name;
+      EXPECT_EQ(recovered.status, 0) << c.name << ": " << recovered.err;
+      continue;
+    }
+    const std::string refusal = "veltis21-lib: " + quo + ": not followed: " + links[0] + " is a symbolic link owned by uid " +
+                                std::to_string(stranger) + " in the shared folder " + s.shared +
+                                ", and a link in a sticky folder that others may write to is followed only when it is "
+                                "your own or the folder owner's";
+    EXPECT_EQ(built.status, 2) << c.name;
+    EXPECT_EQ(built.err, refusal + "; nothing written\n") << c.name;
+    EXPECT_EQ(recovered.status, 2) << c.name;
+    EXPECT_EQ(recovered.err, refusal + "\n") << c.name;
+    EXPECT_TRUE(s.victims_untouched()) << c.name;
+    EXPECT_EQ(leftovers(s.shared), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(leftovers(s.secret), std::vector<std::string>{}) << c.name;
+  }
+}
+
 // The real path is resolved before the wait for the lock. An output that another user
 // turns into a link meanwhile is refused, and the file the link leads to is untouched.
 TEST(SharedFolders, OutputTurnedIntoALinkWhileWaitingIsRefused) {

@@ -16,6 +16,7 @@
 #include "base/owned_fd.h"
 #include "base/read_up_to.h"
 #include "tools/files/quoted_name.h"
+#include "tools/files/shared_folder_links.h"
 #include "base/write_all.h"
 #include "tools/files/file_paths.h"
 
@@ -336,6 +337,10 @@ bool resolve_pair(const std::string& quote_path, const std::string& index_path, 
   for (size_t k = 0; k < 2; ++k) {
     PairFile& f = pair.files[k];
     f.path = k == 0 ? quote_path : index_path;
+    if (const std::optional<UntrustedLink> link = untrusted_link_on(f.path)) {
+      error = untrusted_link_refusal(f.path, *link);
+      return false;
+    }
     const std::optional<std::string> real = real_path_of(f.path);
     if (!real) {
       error = quoted_name(f.path) + ": cannot be used: " + std::strerror(errno);
