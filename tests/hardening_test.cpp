@@ -25,6 +25,7 @@
 #include "tests/support/process.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/screen_compare.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -157,6 +158,29 @@ TEST(Hardening, StandardOutputThatCannotBeWritten) {
   ProcessResult r = run_process({VELTIS_PROGRAM, q, i}, early);
   EXPECT_TRUE(r.signal == SIGPIPE || (r.exited && r.status != 0));
   EXPECT_EQ(r.err, "");
+}
+
+// With one of its standard descriptors closed, the program's library files may take
+// that number; they are opened only for reading, so nothing written to it reaches them.
+TEST(Hardening, ClosedStandardDescriptorsLeaveTheLibraryAlone) {
+  TempDir dir;
+  write_single_record_library(dir, "Closed doors.");
+  const std::string q = dir.path("lib.quo"), i = dir.path("lib.idx");
+  const std::string quote_bytes = dir.read("lib.quo"), index_bytes = dir.read("lib.idx");
+  struct Case {
+    const char* closed;
+    int status;
+    bool drawn;
+  };
+  for (const Case& c : {Case{"0<&-", 0, true}, Case{"1>&-", 1, false}, Case{"2>&-", 0, true}}) {
+    const ProcessResult r =
+        run_process({"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" \"$2\" ") + c.closed, VELTIS_PROGRAM, q, i});
+    EXPECT_TRUE(r.exited) << c.closed;
+    EXPECT_EQ(r.status, c.status) << c.closed << ": " << r.err;
+    EXPECT_EQ(r.out.find("Closed doors.") != std::string::npos, c.drawn) << c.closed;
+    EXPECT_EQ(dir.read("lib.quo"), quote_bytes) << c.closed;
+    EXPECT_EQ(dir.read("lib.idx"), index_bytes) << c.closed;
+  }
 }
 
 // Random libraries, drawn into the memory grid with the clock fixed: whatever they

@@ -27,6 +27,11 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 
 TEST(ToolkitFiles, SpecialFilesAtAnOutputPathAreRefused) {
   TempDir dir;
@@ -254,6 +259,42 @@ TEST(ToolkitFiles, StandardOutputThatCannotBeWritten) {
       EXPECT_NE(r.err.find("standard output cannot be written"), std::string::npos) << words[0] << ": " << r.err;
     }
   }
+}
+
+// The toolkit started with one of its standard descriptors closed: the files it opens
+// never take that number, so no message lands in a new library and no library is read
+// as standard input. Each library equals the one built with all three open.
+TEST(ToolkitFiles, ClosedStandardDescriptorsTakeNoFile) {
+  TempDir dir;
+  std::string dashes;
+  for (int k = 1; k <= 50; ++k) dashes += "Quotation " + std::to_string(k) + " \u2014 with a dash.\n%\n";
+  const std::string dashed = dir.write("dashes.txt", dashes), plain = dir.write("plain.txt", "One.\n%\nTwo.\n");
+  struct Case {
+    const char* closed;  // as the shell closes it
+    std::vector<std::string> words;  // building into "new.quo" "new.idx", or the two swapped
+  };
+  const std::string q = dir.path("new.quo"), i = dir.path("new.idx");
+  for (const Case& c : {Case{"2>&-", {"build", "-v", "-r", dashed, q, i}}, Case{"2>&-", {"build", plain, i, q}},
+                        Case{"1>&-", {"build", "-v", "-r", dashed, q, i}}, Case{"0<&-", {"build", plain, q, i}}}) {
+    fs::remove(q);
+    fs::remove(i);
+    const ProcessResult built = run_process(
+        joined({"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.closed, VELTIS_TOOLKIT}, c.words));
+    ASSERT_EQ(built.status, 0) << c.closed << ": " << built.err;
+    const std::string made_q = TempDir::read_path(q), made_i = TempDir::read_path(i);
+    fs::remove(q);
+    fs::remove(i);
+    ASSERT_EQ(toolkit(c.words).status, 0) << c.closed;
+    EXPECT_EQ(made_q, TempDir::read_path(q)) << c.closed << " " << c.words[1];
+    EXPECT_EQ(made_i, TempDir::read_path(i)) << c.closed << " " << c.words[1];
+  }
+  // Standard input closed: "-" is an empty text, never the build's own file.
+  fs::remove(q);
+  fs::remove(i);
+  const ProcessResult r = run_process({"/bin/sh", "-c", "exec \"$0\" build - \"$1\" \"$2\" <&-", VELTIS_TOOLKIT, q, i});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "veltis21-lib: (standard input): no quotation to store; nothing written\n");
+  EXPECT_FALSE(fs::exists(q));
 }
 
 // A file beside the pair with a temporary's name that no build of this pair gave it is

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "base/standard_descriptors.h"
 #include "format/library_names.h"
 #include "tools/cli/say.h"
 #include "tools/files/quoted_name.h"
@@ -608,6 +609,7 @@ Verdict run_command(const Command& command, const std::vector<std::string>& word
 }
 
 int main(int argc, char** argv) {
+  fill_closed_standard_descriptors();
   std::set_new_handler(out_of_memory);
   // A dump of a whole library goes out in large writes.
   static char output_buffer[1 << 16];
