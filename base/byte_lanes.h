@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,6 +12,15 @@
 // bit of a lane marks the bytes found.
 inline constexpr uint64_t kLaneOnes = 0x0101010101010101, kLaneLows = 0x7F7F7F7F7F7F7F7F,
                           kLaneHighs = 0x8080808080808080;
+
+// The 8 bytes at p as a word whose lowest byte is p[0], on a machine of either byte
+// order: lane k, counted from the low end, is byte k.
+inline uint64_t load_lanes(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
 
 // Not zero exactly when some byte of w is below n (n at most 0x80). The lowest marked
 // lane is the first such byte; the lanes above it may be marked by the borrow too.

@@ -5,7 +5,7 @@
 
 #include "tools/build/body_case.h"
 
-std::string_view DuplicateFinder::key_of(std::string_view body, std::string& room) const {
+std::string_view DuplicateFinder::compared_form(std::string_view body, std::string& room) const {
   if (alike_ == Alike::exactly) return body;
   const std::array<uint8_t, 256>& lower = lower_case_bytes();
   room.clear();
@@ -24,30 +24,6 @@ std::string_view DuplicateFinder::key_of(std::string_view body, std::string& roo
 
 namespace {
 
-// A 64-bit hash of bytes taken 8 at a time, each word mixed in by a multiply and a
-// shift, the tail bytes as one more word, and the low bits (a table's slot) mixed from
-// all of them at the end: a few steps a word, and a collision costs only a comparison.
-uint64_t hash_bytes(std::string_view bytes) {
-  constexpr uint64_t kMix = 0xFF51AFD7ED558CCD;
-  uint64_t h = bytes.size() * 0x9E3779B97F4A7C15;
-  const auto mix = [&h](uint64_t word) {
-    h = (h ^ word) * kMix;
-    h ^= h >> 32;
-  };
-  size_t at = 0;
-  for (uint64_t word; at + 8 <= bytes.size(); at += 8) {
-    std::memcpy(&word, bytes.data() + at, sizeof word);
-    mix(word);
-  }
-  if (at < bytes.size()) {
-    uint64_t word = 0;
-    for (size_t k = 0; at + k < bytes.size(); ++k) word |= uint64_t{static_cast<uint8_t>(bytes[at + k])} << (8 * k);
-    mix(word);
-  }
-  h = (h ^ (h >> 29)) * 0xC4CEB9FE1A85EC53;
-  return h ^ (h >> 32);
-}
-
 // Bodies compared byte for byte are first told apart by their length and their first
 // and last bytes, which costs the same for a body of any length.
 constexpr size_t kEnds = 32;
@@ -58,13 +34,13 @@ bool hashed_whole(Alike alike, int32_t length) { return alike == Alike::loosely 
 
 uint32_t DuplicateFinder::hash_of(std::string_view body) {
   if (hashed_whole(alike_, static_cast<int32_t>(body.size())))
-    return static_cast<uint32_t>(hash_bytes(key_of(body, key_)));
-  char ends[2 * kEnds + sizeof(size_t)];
-  const size_t length = body.size();
+    return static_cast<uint32_t>(sip_hash(key_, compared_form(body, form_)));
+  char ends[2 * kEnds + sizeof(uint32_t)];
+  const uint32_t length = static_cast<uint32_t>(body.size());
   std::memcpy(ends, body.data(), kEnds);
   std::memcpy(ends + kEnds, body.data() + length - kEnds, kEnds);
   std::memcpy(ends + 2 * kEnds, &length, sizeof length);
-  return static_cast<uint32_t>(hash_bytes({ends, sizeof ends}));
+  return static_cast<uint32_t>(sip_hash(key_, {ends, sizeof ends}));
 }
 
 // The body of that index in room, read back unless room holds it already: a body is
@@ -84,45 +60,62 @@ bool DuplicateFinder::load(size_t index, std::span<const KeptBody> bodies, const
 bool DuplicateFinder::alike(size_t i, size_t k, std::span<const KeptBody> bodies, const BodyReader& read) {
   if (alike_ == Alike::exactly && bodies[i].length != bodies[k].length) return false;
   if (!load(i, bodies, read, body_) || !load(k, bodies, read, other_body_)) return false;
-  return key_of(body_.bytes, key_) == key_of(other_body_.bytes, other_key_);
+  return compared_form(body_.bytes, form_) == compared_form(other_body_.bytes, other_form_);
 }
 
-// The hash of the whole body, read back once and kept: many bodies alike at their ends
-// (a template's) are then told apart by one read each, not compared two by two.
+// The hash of the whole body, read back once and kept.
 uint64_t DuplicateFinder::whole_hash(size_t index, std::span<const KeptBody> bodies, const BodyReader& read,
                                      ReadBack& room) {
   const auto [at, made] = whole_.try_emplace(index, 0);
   if (!made) return at->second;
   // A body that cannot be read back hashes to its index, alike to none.
-  at->second = load(index, bodies, read, room) ? hash_bytes(room.bytes) : ~uint64_t{index};
+  at->second = load(index, bodies, read, room) ? sip_hash(key_, room.bytes) : ~uint64_t{index};
   return at->second;
+}
+
+int32_t DuplicateFinder::first_in_group(size_t i, size_t head, std::span<const KeptBody> bodies,
+                                        const BodyReader& read) {
+  if (!whole_.contains(head)) groups_.emplace(whole_hash(head, bodies, read, other_body_), static_cast<uint32_t>(head));
+  const uint64_t whole = whole_hash(i, bodies, read, body_);
+  whole_.erase(i);  // i is never a head: only the table's entries are
+  for (auto [at, end] = groups_.equal_range(whole); at != end; ++at)
+    if (alike(i, at->second, bodies, read)) return static_cast<int32_t>(at->second);
+  groups_.emplace(whole, static_cast<uint32_t>(i));
+  return -1;
 }
 
 std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, const BodyReader& read) {
   std::vector<int32_t> first(bodies.size(), -1);
   whole_.clear();
+  groups_.clear();
   body_ = other_body_ = ReadBack{};
   // Open addressing, at most half full: each slot 0, or the index of a first plus 1.
   const size_t slots = std::bit_ceil(2 * bodies.size() + 2);
   std::vector<uint32_t> table(slots, 0);
   for (size_t i = 0; i < bodies.size(); ++i) {
     if (bodies[i].place < 0) continue;
-    size_t slot = bodies[i].hash & (slots - 1);
+    const KeptBody& a = bodies[i];
+    size_t slot = a.hash & (slots - 1);
+    bool grouped = false;
     for (; table[slot] != 0; slot = (slot + 1) & (slots - 1)) {
       const uint32_t k = table[slot] - 1;
-      const KeptBody &a = bodies[i], &b = bodies[k];
+      const KeptBody& b = bodies[k];
       if (b.hash != a.hash) continue;
-      if (!hashed_whole(alike_, a.length) &&
-          (b.length != a.length || whole_hash(i, bodies, read, body_) != whole_hash(k, bodies, read, other_body_)))
-        continue;
+      if (!hashed_whole(alike_, a.length)) {
+        if (b.length != a.length) continue;
+        first[i] = first_in_group(i, k, bodies, read);
+        grouped = true;
+        break;
+      }
       if (alike(i, k, bodies, read)) {
         first[i] = static_cast<int32_t>(k);
         break;
       }
     }
-    if (first[i] < 0) table[slot] = static_cast<uint32_t>(i + 1);
+    if (first[i] < 0 && !grouped) table[slot] = static_cast<uint32_t>(i + 1);
   }
   std::unordered_map<size_t, uint64_t>().swap(whole_);
+  std::unordered_multimap<uint64_t, uint32_t>().swap(groups_);
   body_ = other_body_ = ReadBack{};
   return first;
 }

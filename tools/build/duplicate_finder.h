@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/keyed_hash.h"
 
 // How two quotations are told alike: byte for byte as stored, or loosely, where every
 // run of spaces, tabs and line ends counts as one space (none at either end) and a
@@ -33,10 +34,14 @@ struct KeptBody {
 // stored, while its bytes are at hand (of a long body compared byte for byte, only of its
 // length and ends); the bodies are compared once all are stored, in one pass over a
 // table that then stays in the processor's cache, and those of the same hash are
-// compared whole, read back from where they are kept.
+// compared whole, read back from where they are kept. Long bodies of the same length
+// and ends are then grouped by the hash of their whole bytes, so that a body is compared
+// only with those its whole hash meets. The hashes are keyed anew for each run: no text
+// can be written whose hashes meet, which would make the work grow with the square of
+// its quotations. Which body is taken as the first of a repeat does not depend on the key.
 class DuplicateFinder {
  public:
-  explicit DuplicateFinder(Alike alike) : alike_(alike) {}
+  explicit DuplicateFinder(Alike alike, const HashKey& key = random_hash_key()) : alike_(alike), key_(key) {}
 
   uint32_t hash_of(std::string_view body);
   // For each body, the index of the first before it that it is alike to, or -1.
@@ -52,15 +57,21 @@ class DuplicateFinder {
     std::string bytes;
   };
 
-  std::string_view key_of(std::string_view body, std::string& room) const;
+  std::string_view compared_form(std::string_view body, std::string& room) const;
   bool load(size_t index, std::span<const KeptBody> bodies, const BodyReader& read, ReadBack& room);
   bool alike(size_t i, size_t k, std::span<const KeptBody> bodies, const BodyReader& read);
   uint64_t whole_hash(size_t index, std::span<const KeptBody> bodies, const BodyReader& read, ReadBack& room);
+  // The first body of i's whole hash that i is alike to, or -1; i joins the group when
+  // none is. head: the first body of i's length and ends, which joins first.
+  int32_t first_in_group(size_t i, size_t head, std::span<const KeptBody> bodies, const BodyReader& read);
 
   Alike alike_;
-  std::string key_, other_key_;
+  HashKey key_;
+  std::string form_, other_form_;
   ReadBack body_, other_body_;  // during firsts(): the body looked up, and a candidate
-  // During firsts(): the whole hash of each body read back for one, by its index; only
-  // long bodies alike at their ends are, so most builds read none.
+  // During firsts(): the whole hash of each head read back for one, by its index; only
+  // long bodies alike at their ends are, so most builds read none. And each group: the
+  // bodies of one whole hash that are alike to none before them.
   std::unordered_map<size_t, uint64_t> whole_;
+  std::unordered_multimap<uint64_t, uint32_t> groups_;
 };
