@@ -571,15 +571,22 @@ TEST(ToolkitMemory, ALargeFileOfZerosIsJudgedByItsStart) {
   EXPECT_NE(zeros.err.find("not a text file"), std::string::npos) << zeros.err;
 }
 
-// An endless text is read as it arrives until memory runs out.
-TEST(ToolkitMemory, AnEndlessTextRunsOutOfMemoryCleanly) {
+// An endless text is read as it arrives and counted, not kept, whether it is one
+// quotation of endless lines or one endless line: it is refused once it passes the
+// largest text a library can be built from, in 60 MB of address space.
+TEST(ToolkitMemory, AnEndlessTextIsCountedNotKept) {
   SKIP_UNDER_A_MEMORY_LIMIT();
   TempDir dir;
   const std::string out = dir.path("lib.quo") + " " + dir.path("lib.idx");
-  ProcessResult endless = toolkit_in_memory(300000, "yes 'a line' | \"$1\" build - " + out);
-  EXPECT_TRUE(endless.exited) << "ended by signal " << endless.signal;
-  EXPECT_EQ(endless.status, 2) << endless.err;
-  EXPECT_EQ(endless.err, "veltis21-lib: not enough memory\n");
+  for (const char* text : {"yes 'a line'", "tr '\\0' x < /dev/zero"}) {
+    ProcessResult endless = toolkit_in_memory(60000, std::string(text) + " | \"$1\" build - " + out);
+    EXPECT_TRUE(endless.exited) << text << ": ended by signal " << endless.signal;
+    EXPECT_EQ(endless.status, 1) << text << ": " << endless.err;
+    EXPECT_EQ(endless.err,
+              "veltis21-lib: (standard input): longer than the largest text a library can hold (1610661888 bytes); "
+              "nothing written\n")
+        << text;
+  }
 }
 
 // Ten million problems take no more memory than a few.

@@ -884,6 +884,51 @@ TEST_F(Toolkit, ReplaceAndSkip) {
   EXPECT_EQ(descrambled(dir_.read("lib.quo")), "1 3     \none2 4     \nfour");  // the stored ones are numbered 1, 2
 }
 
+// A quotation past a body's 32,767 bytes, of many lines or of one line too long to keep,
+// is counted to its end and named; CRs that end a long line go with its line feed.
+TEST_F(Toolkit, QuotationsPastTheLongestBody) {
+  std::string many;
+  for (int k = 0; k < 40000; ++k) many += "y\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> options;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"many lines", "one\n%\n" + many + "%\nthree\n", {},
+       1, "quotes.txt:3: quotation of 79999 bytes is longer than 32767 bytes\n"},
+      {"a line too long", "one\n%\nx" + std::string(200000, 'x') + "\n%\nthree\n", {},
+       1, "quotes.txt:3: quotation is longer than 32767 bytes: it holds a line of 200001 bytes\n"},
+      {"the same, skipped", "one\n%\n" + std::string(200000, 'x') + "\nmore\n%\nthree\n", {"-s"},
+       0, "quotes.txt:3: quotation left out: quotation is longer than 32767 bytes: it holds a line of 200000 bytes\n"},
+      {"a line that ends in CRs", "one\n%\nx" + std::string(200000, '\r') + "\n%\nthree\n", {},
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = build(c.text, c.options);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "veltis21-lib: " + dir_.path("") + c.err) << c.name;
+    }
+  }
+  EXPECT_EQ(dump().out, "one\n%\nx\n%\nthree\n%\n");
+}
+
+// With --verbose, each quotation left out is named as it is found, among the
+// replacements of the quotations stored around it.
+TEST_F(Toolkit, VerboseNamesEachQuotationLeftOutAsFound) {
+  const ProcessResult r =
+      build("one \u2014\n%\n" + std::string(90, 'w') + "\n%\nthree \u2014\n", {"-v", "-s", "-r"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string in = dir_.path("quotes.txt");
+  EXPECT_EQ(r.err.substr(0, r.err.find("\nveltis21-lib: " + in + ": 1 quotation left out")),
+            "veltis21-lib: " + in + ":1:5: U+2014 replaced with --\n" +
+            "veltis21-lib: " + in + ":3:80: quotation left out: line is wider than the band (79 columns on a "
+            "quotation's first line)\n" +
+            "veltis21-lib: " + in + ":5:7: U+2014 replaced with --");
+}
+
 // Only the quotations within the bounds asked for are kept, counted by their stored
 // lines and characters; one left out does not refuse the build for its problems.
 TEST_F(Toolkit, ShortOrLongQuotationsOnly) {

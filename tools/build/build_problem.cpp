@@ -36,6 +36,8 @@ std::string describe(const BuildProblem& p) {
                                " columns on a quotation's later lines)";
     case ProblemKind::folds_to_separator: return "folding would leave a line that holds only %";
     case ProblemKind::too_long:
+      if (p.long_line > 0)
+        return "quotation is longer than 32767 bytes: it holds a line of " + std::to_string(p.long_line) + " bytes";
       return "quotation of " + std::to_string(p.length) + " bytes is longer than 32767 bytes";
     case ProblemKind::header_too_small:
       return "quotation " + std::to_string(p.number) + " of " + std::to_string(p.length) +

@@ -27,6 +27,11 @@ namespace {
 // A body's lane in the spool is its size class: fitting the headers reads each class
 // back in its own order.
 static_assert(BodySpool::kLanes == kSizeClasses);
+// The longest line kept whole. A longer one stores more than a body's 32,767 bytes
+// whatever it holds: each character, of at most 4 bytes, stores one byte or more (but the
+// blanks that --break-words drops at a fold), and a byte-order mark may come first.
+constexpr size_t kLongestLine = 4 * (INT16_MAX + 1) + 3;
+
 size_t spool_lane(size_t length) { return static_cast<size_t>(size_class(static_cast<int>(length), kMaxEntries)); }
 
 ProblemKind problem_for(CharacterFate fate) {
@@ -42,8 +47,8 @@ ProblemKind problem_for(CharacterFate fate) {
 
 // Whether a body of so many lines and characters (bytes, but the line feeds between
 // lines) is kept by the bounds asked for.
-bool kept_by_length(const std::string& body, int rows, const BuildOptions& options) {
-  const long lines = rows, characters = static_cast<long>(body.size()) - std::max(rows - 1, 0);
+bool kept_by_length(int64_t length, int rows, const BuildOptions& options) {
+  const int64_t lines = rows, characters = length - std::max(rows - 1, 0);
   const auto& bound = options.length;
   return (bound.max_lines < 0 || lines <= bound.max_lines) && (bound.min_lines < 0 || lines >= bound.min_lines) &&
          (bound.max_characters < 0 || characters <= bound.max_characters) &&
@@ -279,6 +284,8 @@ void QuotationConverter::start_draft(int input, int first_line) {
   draft_.input = input;
   draft_.first_line = first_line;
   draft_.body.clear();
+  draft_.let_go = 0;
+  draft_.long_line = 0;
   draft_.rows = 0;
   draft_.folded_lines = 0;
   draft_.problems = 0;
@@ -289,6 +296,20 @@ void QuotationConverter::start_draft(int input, int first_line) {
 }
 
 void QuotationConverter::add_line(int input, int number, std::string_view line, int64_t plain_columns) {
+  add_row(input, number, line, plain_columns);
+  let_go_past_the_longest();
+}
+
+// A body longer than any record can hold is not kept: only its length is counted, and
+// what it would say of its characters goes too.
+void QuotationConverter::let_go_past_the_longest() {
+  if (draft_.body.size() <= static_cast<size_t>(INT16_MAX)) return;
+  draft_.let_go += static_cast<int64_t>(draft_.body.size());
+  draft_.body.clear();
+  draft_.replacements.clear();
+}
+
+void QuotationConverter::add_row(int input, int number, std::string_view line, int64_t plain_columns) {
   if (!in_quotation_) start_draft(input, number);
   const bool first_row = draft_.rows == 0;
   if (!first_row) draft_.body += '\n';
@@ -366,7 +387,7 @@ std::string_view QuotationConverter::replacement_for(const DecodedCharacter& d, 
   } else {
     ++draft_.transliterated;
   }
-  if (options_.verbose)
+  if (options_.verbose && draft_.let_go == 0)
     draft_.replacements.push_back({where.input, where.line, column, d.valid, d.code_point, std::string(form)});
   return form;
 }
@@ -378,23 +399,30 @@ void QuotationConverter::add_problem(const BuildProblem& problem) {
   if (!options_.skip) draft_.found.add(problem);
 }
 
+void QuotationConverter::leave_out(const BuildProblem& problem, size_t times) {
+  if (options_.on_skipped) options_.on_skipped(problem);
+  result_.skipped.add(problem, times);
+}
+
 void QuotationConverter::end_quotation() {
   if (!in_quotation_) return;
   in_quotation_ = false;
-  if (draft_.body.size() > static_cast<size_t>(INT16_MAX)) {
+  const int64_t length = draft_.let_go + static_cast<int64_t>(draft_.body.size());
+  if (length > INT16_MAX) {
     BuildProblem p;
     p.kind = ProblemKind::too_long;
     p.input = draft_.input;
     p.line = draft_.first_line;
-    p.length = static_cast<int>(draft_.body.size());
+    p.length = static_cast<int>(std::min<int64_t>(length, INT32_MAX));
+    p.long_line = draft_.long_line;
     add_problem(p);
   }
-  if (!kept_by_length(draft_.body, draft_.rows, options_)) {
+  if (!kept_by_length(length, draft_.rows, options_)) {
     ++result_.left_out_by_length;
     return;
   }
   if (draft_.problems > 0) {
-    if (options_.skip) result_.skipped.add(draft_.first_problem);
+    if (options_.skip) leave_out(draft_.first_problem);
     result_.problems.merge(draft_.found);
     return;
   }
@@ -445,7 +473,11 @@ bool QuotationConverter::number_as_it_comes(bool storing) {
   }
   if (number > largest_number_for_length(length, kMaxEntries)) {
     p.kind = ProblemKind::header_too_small;
-    (options_.skip ? result_.skipped : result_.problems).add(p);
+    if (options_.skip) {
+      leave_out(p);
+    } else {
+      result_.problems.add(p);
+    }
     return false;
   }
   ++numbered_;
@@ -460,16 +492,15 @@ void QuotationConverter::add_piece(int input, std::string_view piece) {
   marks_.resize((piece.size() + 63) / 64);
   mark_not_printable(piece.data(), piece.size(), marks_.data());
   size_t start = 0;
-  if (!carry_.empty()) {
+  if (line_carried()) {
     const void* feed = std::memchr(piece.data(), '\n', piece.size());
     if (feed == nullptr) {
-      carry_.append(piece);
+      carry(piece);
       return;
     }
     const size_t end = static_cast<size_t>(static_cast<const char*>(feed) - piece.data());
-    carry_.append(piece, 0, end);
-    take_line(carry_, kUnknownWidth);
-    carry_.clear();
+    carry(piece.substr(0, end));
+    take_carried_line();
     start = end + 1;
   }
   for (;;) {
@@ -477,12 +508,65 @@ void QuotationConverter::add_piece(int input, std::string_view piece) {
     int64_t columns = kUnknownWidth;
     const size_t end = scan_line(piece, start, columns);
     if (end == piece.size()) {
-      carry_.append(piece, start);
+      carry(piece.substr(start));
       return;
     }
     take_line(piece.substr(start, end - start), columns);
     start = end + 1;
   }
+}
+
+// A line longer than kLongestLine is not kept whole: only its length is counted. The
+// CRs at its end go with its line feed, so they are set aside as they come.
+void QuotationConverter::carry(std::string_view bytes) {
+  if (long_line_ > 0) {
+    long_line_ += static_cast<int64_t>(bytes.size());
+    return;
+  }
+  if (carried_crs_ > 0 && bytes.find_first_not_of('\r') != std::string_view::npos) {
+    // The CRs set aside were inside the line, which is then longer than the longest.
+    long_line_ = static_cast<int64_t>(carry_.size() + carried_crs_ + bytes.size());
+    let_go_of_carry();
+    return;
+  }
+  carry_.append(bytes);
+  if (carry_.size() <= kLongestLine) return;
+  const size_t text = carry_.find_last_not_of('\r') + 1;  // 0 where it is all CRs
+  carried_crs_ += carry_.size() - text;
+  carry_.resize(text);
+  if (carry_.size() <= kLongestLine) return;
+  long_line_ = static_cast<int64_t>(carry_.size() + carried_crs_);
+  let_go_of_carry();
+}
+
+void QuotationConverter::let_go_of_carry() {
+  carry_.clear();
+  carry_.shrink_to_fit();
+  carried_crs_ = 0;
+}
+
+void QuotationConverter::take_carried_line() {
+  if (long_line_ > 0) {
+    take_long_line();
+  } else {
+    take_line(carry_, kUnknownWidth);
+  }
+  carry_.clear();
+  carried_crs_ = 0;
+  long_line_ = 0;
+}
+
+// Such a line makes its quotation longer than a body can be, whatever it holds: each of
+// its characters, of at most 4 bytes, stores at least one byte. Nothing else is said of
+// it.
+void QuotationConverter::take_long_line() {
+  ++line_number_;
+  after_separator_ = false;
+  if (!in_quotation_) start_draft(input_, line_number_);
+  if (draft_.rows++ > 0) draft_.body += '\n';
+  draft_.let_go += long_line_;
+  draft_.long_line = std::max(draft_.long_line, long_line_);
+  let_go_past_the_longest();
 }
 
 // Takes the lines from start on while each is plain, printable ASCII and tabs, and ends
@@ -549,11 +633,11 @@ void QuotationConverter::add_plain_run(std::string_view lines, int count) {
   draft_.body += lines;
   draft_.rows += count;
   line_number_ += count;
+  let_go_past_the_longest();
 }
 
 void QuotationConverter::end_text() {
-  if (!carry_.empty()) take_line(carry_, kUnknownWidth);
-  carry_.clear();
+  if (line_carried()) take_carried_line();
   end_quotation();
   line_number_ = 0;
   after_separator_ = false;
@@ -682,7 +766,11 @@ BuildResult QuotationConverter::finish() {
       if (past++ == 0) past_limit = p;
       continue;
     }
-    (options_.skip ? result_.skipped : result_.problems).add(p);
+    if (options_.skip) {
+      leave_out(p);
+    } else {
+      result_.problems.add(p);
+    }
   }
   if (past == 0 && past_last_ > 0) {
     past_limit = first_past_last_;
@@ -691,7 +779,11 @@ BuildResult QuotationConverter::finish() {
   }
   if (past > 0) {
     past_limit.more = static_cast<int>(past - 1);
-    (options_.skip ? result_.skipped : result_.problems).add(past_limit, past);
+    if (options_.skip) {
+      leave_out(past_limit, past);
+    } else {
+      result_.problems.add(past_limit, past);
+    }
   }
   if (!result_.problems.empty()) return std::move(result_);
   if (result_.records) {
@@ -726,7 +818,11 @@ QuotationConverter::QuotationConverter(const BuildOptions& options, std::unique_
   // Room for as many as a library holds, which takes memory only as it is used: grown
   // one doubling at a time, the list would be copied whole at each.
   accepted_.reserve(kMaxEntries);
-  if (options.verbose) result_.skipped = ProblemList(SIZE_MAX);
+  if (options.on_skipped) {
+    result_.skipped = ProblemList(0);
+  } else if (options.verbose) {
+    result_.skipped = ProblemList(SIZE_MAX);
+  }
 }
 
 QuotationConverter::~QuotationConverter() = default;

@@ -16,6 +16,7 @@
 #include "format/text_form.h"
 
 class Transliteration;
+struct BuildProblem;
 
 // A character that --replace gave another form, where it was found.
 struct Replacement {
@@ -47,6 +48,9 @@ struct BuildOptions {
   // An empty quotation (a "%" line right after another) is left out, counted, and its
   // second "%" line goes to on_empty.
   std::function<void(TextPlace)> on_empty;
+  // With skip, where each quotation left out goes, with the problem that left it out, as
+  // soon as it is found; the result then only counts them.
+  std::function<void(const BuildProblem&)> on_skipped;
   // Quotations kept by their stored size: lines, and characters (body bytes, but the
   // line feeds between lines); -1 is no bound.
   struct {
@@ -78,6 +82,7 @@ struct BuildProblem {
   char32_t character = 0;   // for the character kinds
   int number = 0;           // for header_too_small: the number the quotation would get
   int length = 0;           // for too_long and header_too_small: the body's bytes
+  int64_t long_line = 0;    // for too_long: the bytes of a line too long to keep, if one was
   int more = 0;             // for too_many: the quotations past the limit after this one
 };
 
@@ -198,6 +203,8 @@ class QuotationConverter {
     int input = 0;
     int first_line = 0;
     std::string body;
+    int64_t let_go = 0;     // bytes of the body no longer kept, once it is too long to store
+    int64_t long_line = 0;  // the bytes of its longest line too long to keep, if any
     int rows = 0;  // lines in body so far
     int folded_lines = 0;  // counted once the quotation is stored
     size_t problems = 0;
@@ -215,11 +222,19 @@ class QuotationConverter {
   void take_line(std::string_view line, int64_t plain_columns);
   void start_draft(int input, int first_line);
   void add_line(int input, int number, std::string_view line, int64_t plain_columns);
+  void add_row(int input, int number, std::string_view line, int64_t plain_columns);
+  void let_go_past_the_longest();
+  bool line_carried() const { return !carry_.empty() || carried_crs_ > 0 || long_line_ > 0; }
+  void carry(std::string_view bytes);
+  void let_go_of_carry();
+  void take_carried_line();
+  void take_long_line();
   bool stored_row_fits(std::string_view line, int lead, int64_t plain_columns, int input, int number);
   void convert_characters(std::string_view line, int lead, BuildProblem where, std::string& out,
                           std::vector<int>* columns);
   void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
   void add_problem(const BuildProblem& problem);
+  void leave_out(const BuildProblem& problem, size_t times = 1);
   Transliteration& transliteration();
   // With --replace: the bytes put for a character that cannot be stored as itself, its
   // closest form or "?"; replacement_for also counts it, and names it when asked.
@@ -240,6 +255,8 @@ class QuotationConverter {
   int input_ = 0;
   int line_number_ = 0;
   std::string carry_;
+  size_t carried_crs_ = 0;  // CRs that end the line carried, set aside
+  int64_t long_line_ = 0;   // the bytes of a line carried too long to keep, counted
   std::vector<uint64_t> marks_;  // the piece's bytes that are not printable ASCII
   Draft draft_;
   bool in_quotation_ = false;

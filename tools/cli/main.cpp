@@ -272,7 +272,7 @@ bool dump_looks_binary(const BuildResult& result) {
 // given another form.
 void report_build_summary(const std::vector<InputText>& inputs, const BuildResult& result, const BuildOptions& options,
                           const std::string& all) {
-  print_problems(inputs, result.skipped, "quotation left out: ");
+  if (!options.on_skipped) print_problems(inputs, result.skipped, "quotation left out: ");
   if (!result.skipped.empty())
     say(stderr, "%s: %zu %s left out", all.c_str(), result.skipped.size(),
                  plural(result.skipped.size(), "quotation", "quotations"));
@@ -369,6 +369,7 @@ Verdict run_build(const CommandLine& line) {
           unique ? "quotation left out: it repeats" : "this quotation repeats",
           shown_name(inputs[static_cast<size_t>(first.input)].name).c_str(), first.line);
     };
+    options.on_skipped = [&inputs](const BuildProblem& p) { print_problem(inputs, p, "quotation left out: "); };
     options.on_empty = [&inputs](TextPlace place) {
       say(stderr, "%s:%d: quotation left out: it is empty (a \"%%\" line right after another)",
           shown_name(inputs[static_cast<size_t>(place.input)].name).c_str(), place.line);
