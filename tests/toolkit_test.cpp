@@ -651,6 +651,60 @@ TEST_F(Toolkit, RepeatsAmongQuotationsAlikeAtTheirEnds) {
   EXPECT_NE(check().out.find(": 3000 entries, "), std::string::npos);
 }
 
+// find -E reads a pattern as grep -E does, each line of a quotation a line: "^" and "$"
+// at every line, "." never across a line end, every letter in either case, a NUL byte
+// as text. Patterns that no search could run in bounded time or memory are refused.
+TEST_F(Toolkit, FindExtendedMatchesLineByLine) {
+  ASSERT_EQ(build("First line\nsecond line\n%\n\u00c9cole \u03c3\n%\nbefore"s + '\0' + "after\n%\n").status, 0);
+  ASSERT_NE(dump().out.find('\0'), std::string::npos);
+  struct Case {
+    std::string pattern;
+    int status;
+    std::string entries;  // the entries' lines, joined by "|"
+  } cases[] = {
+      {"^second", 0, "entry 1"},
+      {"line$", 0, "entry 1"},
+      {"^first line$", 0, "entry 1"},
+      {"line.second", 1, ""},
+      {"line\\nsecond", 0, "entry 1"},
+      {"\u00e9COLE \u03a3", 0, "entry 2"},
+      {"e.after", 0, "entry 3"},
+      {"\\bsec", 0, "entry 1"},
+      {"(line|\u03a3)$", 0, "entry 1|entry 2"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = toolkit({"find", "-E", quo(), idx(), c.pattern});
+    EXPECT_EQ(r.status, c.status) << c.pattern << ": " << r.err;
+    std::string entries;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("entry ", 0) != 0) continue;
+      if (!entries.empty()) entries += '|';
+      entries += line;
+    }
+    EXPECT_EQ(entries, c.entries) << c.pattern;
+  }
+  const struct {
+    std::string pattern;
+    std::string err;
+  } refused[] = {
+      {"(a*)*\\1b", "veltis21-lib: the expression to find is refused: it holds the back-reference \\1, which find does "
+                     "not take: no search with one can be bounded in time\n"},
+      {"(((a{1,100}){1,100}){1,100}){1,100}",
+       "veltis21-lib: the expression to find is refused: it is no POSIX extended regular expression: invalid "
+       "repetition size: {1,100}\n"},
+  };
+  for (const auto& c : refused) {
+    ProcessResult r = toolkit({"find", "-E", quo(), idx(), c.pattern});
+    EXPECT_EQ(r.status, 2) << c.pattern;
+    EXPECT_EQ(r.err, c.err) << c.pattern;
+  }
+  // Deeply nested, it is read without a crash.
+  ProcessResult deep = toolkit({"find", "-E", quo(), idx(), std::string(20000, '(') + "before" + std::string(20000, ')')});
+  EXPECT_TRUE(deep.exited) << deep.signal;
+  EXPECT_EQ(deep.status, 0) << deep.err;
+}
+
 // Letters of code page 437 match in either case, characters match whole, one that the
 // code page lacks by the closest form that --replace stores, and damage is named rather
 // than passed over as no match.

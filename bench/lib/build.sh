@@ -4,7 +4,7 @@
 source scripts/lib/packages.sh
 build=build-release
 build_release() {
-  need_packages cmake g++ make musl-tools musl-dev
+  need_packages cmake g++ make musl-tools musl-dev libre2-dev
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null
 }

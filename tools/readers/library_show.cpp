@@ -5,11 +5,9 @@
 #include <optional>
 #include <string>
 
-#include <regex.h>
-
 #include "tools/readers/body_search.h"
 #include "tools/readers/open_library.h"
-#include "tools/build/utf8_locale.h"
+#include "tools/readers/text_expression.h"
 #include "format/library_format.h"
 #include "format/text_form.h"
 
@@ -54,45 +52,6 @@ Verdict show_entry(const char* quote_path, const char* index_path, long n, std::
   return Verdict::success;
 }
 
-namespace {
-
-// A regular expression over the quotations' text forms (UTF-8), compiled and matched
-// in the C.UTF-8 locale whatever the user's, so that a character is one whatever its
-// bytes.
-class TextExpression {
- public:
-  explicit TextExpression(std::string_view source) {
-    const Utf8Locale::InUse in_utf8(locale_);
-    const std::string text(source);
-    error_ = regcomp(&expression_, text.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB);
-    if (error_ != 0) {
-      char why[256];
-      regerror(error_, &expression_, why, sizeof why);
-      why_ = why;
-    }
-  }
-  ~TextExpression() {
-    if (error_ == 0) regfree(&expression_);
-  }
-  TextExpression(const TextExpression&) = delete;
-  TextExpression& operator=(const TextExpression&) = delete;
-
-  // Why it is no expression, or empty.
-  const std::string& failure() const { return why_; }
-  bool matches(const std::string& text) const {
-    const Utf8Locale::InUse in_utf8(locale_);
-    return regexec(&expression_, text.c_str(), 0, nullptr, 0) == 0;
-  }
-
- private:
-  Utf8Locale locale_;
-  regex_t expression_{};
-  int error_ = 0;
-  std::string why_;
-};
-
-}  // namespace
-
 Verdict find_entries(const char* quote_path, const char* index_path, const FindRequest& request,
                      std::FILE* out, const Report& report) {
   const SearchPattern pattern = make_search_pattern(request.extended ? std::string_view() : request.text);
@@ -104,7 +63,7 @@ Verdict find_entries(const char* quote_path, const char* index_path, const FindR
   if (request.extended) {
     expression.emplace(request.text);
     if (!expression->failure().empty()) {
-      report.line("the expression to find is no POSIX extended regular expression: %s", expression->failure().c_str());
+      report.line("the expression to find is refused: %s", expression->failure().c_str());
       return Verdict::failed;
     }
   }
