@@ -562,12 +562,13 @@ TEST(SharedFolders, FoldersSyncedBeforeTheJournal) {
   ASSERT_EQ(mkdir(dir.path("i").c_str(), 0755), 0);
   const std::string quo = dir.path("q/lib.quo"), idx = dir.path("i/lib.idx"), trace = dir.path("trace");
   ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
-  ProcessResult r = run_process({"/usr/bin/strace", "-f", "-qq", "-y", "-e", "trace=fsync,openat", "-o", trace,
+  ProcessResult r = run_process({"/usr/bin/strace", "-f", "-qq", "-y", "-e", "trace=fsync,openat,linkat", "-o", trace,
                                  "-E", "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0", VELTIS_TOOLKIT, "build",
                                  dir.write("new.txt", kNewText), quo, idx});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string calls = dir.read("trace");
-  const size_t journal = calls.find(".v21-journal\", O_WRONLY");
+  // Named whole, or created in place where the file system makes no unnamed files.
+  const size_t journal = calls.find(".v21-journal\",");
   ASSERT_NE(journal, std::string::npos) << calls;
   const std::string before = calls.substr(0, journal);
   for (const std::string& folder : {dir.path("q"), dir.path("i")})

@@ -297,6 +297,39 @@ TEST(ToolkitFiles, ClosedStandardDescriptorsTakeNoFile) {
   EXPECT_FALSE(fs::exists(q));
 }
 
+// A journal cut short after the first exchange (emptied, say) cannot tell which
+// temporary holds the only copy of the old quote file: recover and the next build say
+// so, leave every file where it is, and end with status 1 and 2.
+TEST(ToolkitFiles, JournalCutShortIsNoOrderToDelete) {
+  TempDir dir;
+  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", "Old one.\n%\nOld two.\n"), quo, idx}).status, 0);
+  const std::string old_quote = dir.read("lib.quo");
+  const std::string new_text = dir.write("new.txt", "New one.\n%\nNew two.\n%\nNew three.\n");
+  ProcessResult killed = toolkit_injected("renameat2", "signal=SIGKILL", 2, {"build", new_text, quo, idx});
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+  const std::string journal = dir.path(".v21-journal");
+  ASSERT_EQ(truncate(journal.c_str(), 0), 0);
+  const std::vector<std::string> left = leftovers(dir.path(""));
+  ASSERT_EQ(left.size(), 3u);  // the journal and the two temporaries
+  const ProcessResult mended = toolkit({"recover", quo, idx});
+  EXPECT_EQ(mended.status, 1) << mended.out << mended.err;
+  EXPECT_NE((mended.out + mended.err).find(journal + ": cut short, so it does not say what the build that wrote it "
+                                           "had done; nothing done: "),
+            std::string::npos)
+      << mended.out << mended.err;
+  EXPECT_NE((mended.out + mended.err).find("may hold the only copy of a file it replaced"), std::string::npos);
+  EXPECT_EQ(leftovers(dir.path("")), left);
+  const ProcessResult rebuilt = toolkit({"build", new_text, quo, idx});
+  EXPECT_EQ(rebuilt.status, 2) << rebuilt.err;
+  EXPECT_EQ(leftovers(dir.path("")), left);
+  const ProcessResult checked = toolkit({"check", quo, idx});
+  EXPECT_NE(checked.err.find(journal + ": warning: cut short"), std::string::npos) << checked.err;
+  // The old quote file is still there, under its temporary's name.
+  EXPECT_NE(std::find_if(left.begin(), left.end(), [&](const std::string& name) { return dir.read(name) == old_quote; }),
+            left.end());
+}
+
 // A file beside the pair with a temporary's name that no build of this pair gave it is
 // named, as one build and recover keep; the pair's damage is reported as ever.
 TEST(ToolkitFiles, CheckAfterAStoppedBuild) {

@@ -355,22 +355,51 @@ bool resolve_pair(const std::string& quote_path, const std::string& index_path, 
   return true;
 }
 
+namespace {
+
+// The journal written and synced unnamed in its folder, then given its name: so it is
+// never seen cut short, whenever the build stops. -1 where the file system makes no
+// unnamed files.
+int unnamed_journal(const PairFile& folder, const std::string& text, bool& ok) {
+  OwnedFd fd(openat(folder.folder_fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600));
+  if (!fd.valid()) return -1;
+  ok = write_all(fd.get(), text.data(), text.size()) && fsync(fd.get()) == 0;
+  return fd.release();
+}
+
+}  // namespace
+
 bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, std::string& notes) {
   const std::string path = path_in(pair.index().folder, std::string(kJournalName));
+  const std::string name(kJournalName);
   const std::string text = journal_text(journal);
-  OwnedFd fd(openat(pair.index().folder_fd, std::string(kJournalName).c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) {
-    error = errno == EEXIST ? quoted_name(path) + ": another build is replacing a library in this folder"
-                            : quoted_name(path) + ": cannot be created: " + std::strerror(errno);
-    return false;
-  }
-  bool ok = write_all(fd.get(), text.data(), text.size()) && fsync(fd.get()) == 0;
-  ok = fd.close() && ok;
-  if (!ok) {
-    error = quoted_name(path) + ": cannot be written: " + std::strerror(errno);
-    unlinkat(pair.index().folder_fd, std::string(kJournalName).c_str(), 0);
-    return false;
+  bool written = false;
+  OwnedFd unnamed(unnamed_journal(pair.index(), text, written));
+  if (unnamed.valid()) {
+    const std::string link = "/proc/self/fd/" + std::to_string(unnamed.get());
+    const bool named = written && linkat(AT_FDCWD, link.c_str(), pair.index().folder_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (!named) {
+      error = !written       ? quoted_name(path) + ": cannot be written: " + std::strerror(errno)
+              : errno == EEXIST ? quoted_name(path) + ": another build is replacing a library in this folder"
+                                : quoted_name(path) + ": cannot be created: " + std::strerror(errno);
+      return false;
+    }
+  } else {
+    // Written in place: a build stopped while it writes leaves the journal cut short,
+    // which recover then leaves for a person to judge.
+    OwnedFd fd(openat(pair.index().folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) {
+      error = errno == EEXIST ? quoted_name(path) + ": another build is replacing a library in this folder"
+                              : quoted_name(path) + ": cannot be created: " + std::strerror(errno);
+      return false;
+    }
+    bool ok = write_all(fd.get(), text.data(), text.size()) && fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
+    if (!ok) {
+      error = quoted_name(path) + ": cannot be written: " + std::strerror(errno);
+      unlinkat(pair.index().folder_fd, name.c_str(), 0);
+      return false;
+    }
   }
   // The journal must be on the disk before any exchange is.
   sync_folder_of(pair.index(), notes);
@@ -416,8 +445,15 @@ Mending mend_pair(const LibraryPair& pair, std::string& report) {
   for (const std::string& path : f.strangers)
     report += "warning: " + quoted_name(path) + ": kept: it is no file that a build of this pair left\n";
   if (f.journal == PairFindings::JournalKind::cut_short) {
-    remove_journal(pair, report);
-    report += quoted_name(f.journal_path) + ": left by a build that was stopped before it replaced anything; removed\n";
+    // It was written whole before the first exchange: cut short since, it cannot say
+    // whether a temporary holds the only copy of a replaced file.
+    std::string beside;
+    for (const std::string& path : f.leftovers) beside += (beside.empty() ? "" : " and ") + quoted_name(path);
+    report += quoted_name(f.journal_path) + ": cut short, so it does not say what the build that wrote it had done; "
+              "nothing done" +
+              (beside.empty() ? std::string() : ": " + beside + " may hold the only copy of a file it replaced") +
+              "; once the pair is sorted out, remove the journal\n";
+    return Mending::cannot_mend;
   }
   if (f.journal == PairFindings::JournalKind::whole) {
     const std::string happened = what_happened(pair, f);

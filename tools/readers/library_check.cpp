@@ -51,8 +51,9 @@ int report_stopped_builds(std::FILE* out, const Report& report, const LibraryPai
                    journal.c_str(), found.foreign_reason.c_str());
       break;
     case PairFindings::JournalKind::cut_short:
-      report.line("%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
-                   journal.c_str(), mend.c_str());
+      report.line("%s: warning: cut short, so what the build that wrote it had done cannot be told; build and "
+                  "recover leave it and the files beside the pair for you to sort out",
+                  journal.c_str());
       break;
     case PairFindings::JournalKind::whole:
       if (found.state == PairState::mixed) {
@@ -70,9 +71,12 @@ int report_stopped_builds(std::FILE* out, const Report& report, const LibraryPai
       }
       break;
   }
+  const bool cut_short = found.journal == PairFindings::JournalKind::cut_short;
   for (const std::string& path : found.leftovers)
-    report.line("%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
-                 quoted_name(path).c_str(), mend.c_str());
+    report.line(cut_short ? "%s: warning: left by a build of this pair; it may hold the only copy of a file the build "
+                            "replaced"
+                          : "%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
+                quoted_name(path).c_str(), mend.c_str());
   for (const std::string& path : found.strangers)
     report.line("%s: warning: no file of a build of this pair; build and recover keep it",
                  quoted_name(path).c_str());
