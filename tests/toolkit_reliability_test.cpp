@@ -464,6 +464,17 @@ TEST(ToolkitFiles, FileSystemWithoutExchange) {
     EXPECT_EQ(toolkit({"dump", quo, idx}).out, kOldText) << when;
     EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << when;
   }
+  // A file system that takes no flags to rename (FUSE's) refuses the move of a new file
+  // into a free name too: a hard link puts it in place, and the build goes on.
+  for (int when : {1, 2}) {
+    TempDir dir;
+    const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+    ProcessResult r = toolkit_injected("renameat2", "error=EINVAL", when, {"build", dir.write("new.txt", kNewText), quo, idx});
+    EXPECT_EQ(r.status, 0) << when << ": " << r.err;
+    EXPECT_EQ(toolkit({"dump", quo, idx}).out, kNewText) << when;
+    EXPECT_EQ(toolkit({"check", quo, idx}).status, 0) << when;
+    EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{}) << when;
+  }
 }
 
 // The lock is on the folder where the index really lives: a build that reaches it

@@ -1053,6 +1053,46 @@ TEST_F(Toolkit, CheckFindsEachDamage) {
       << sound.out;
 }
 
+// Warnings about entries are capped as damage is: 20 said, the rest counted. A body that
+// another tool wrote, whose dump would build into something else, is named.
+TEST_F(Toolkit, CheckWarnsOfEntriesThatDoNotBuildBack) {
+  const std::string wide(82, 'x');
+  std::string quote;
+  std::vector<uint32_t> places;
+  for (int n = 1; n <= 30; ++n) {
+    places.push_back(static_cast<uint32_t>(quote.size()));
+    std::string header = std::to_string(n) + " 82";
+    header.resize(8, ' ');
+    quote += record(header, wide);
+  }
+  dir_.write("lib.quo", quote);
+  std::string index;
+  for (uint32_t place : places) index += offsets({place});
+  dir_.write("lib.idx", index);
+  const ProcessResult capped = check();
+  EXPECT_EQ(capped.status, 0) << capped.out;
+  size_t said = 0;
+  for (size_t at = 0; (at = capped.err.find("warning: line 1 reaches column 83", at)) != std::string::npos; ++at) ++said;
+  EXPECT_EQ(said, 20u) << capped.err;
+  EXPECT_NE(capped.err.find("veltis21-lib: ... and 10 more warnings about entries\n"), std::string::npos) << capped.err;
+
+  const std::string first = record("1 12    ", "one\n%\nthree"), second = record("2 5     ", "two\r\n");
+  dir_.write("lib.quo", first + second + record("3 4     ", "four"));
+  dir_.write("lib.idx", offsets({0, static_cast<uint32_t>(first.size()),
+                                 static_cast<uint32_t>(first.size() + second.size())}));
+  const ProcessResult r = check();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.err.find("lib.quo: entry 1 (quote 1): warning: line 2 holds only %, which separates quotations in the "
+                       "text, so its dump does not build back the same\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("lib.quo: entry 2 (quote 2): warning: line 1 ends in a CR, which the text's line end takes, so "
+                       "its dump does not build back the same\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("entry 3"), std::string::npos) << r.err;
+}
+
 // The way out of a refusal names only the options not given already.
 TEST_F(Toolkit, HintsNameOnlyOptionsNotGiven) {
   const std::string wide = "first\n" + std::string(100, 'x') + "\n";

@@ -138,7 +138,7 @@ bool swap_back(Target& t) {
 // were copied; a new one may not appear meanwhile.
 bool swap_in(Target& t, std::string& error) {
   if (!move_in(*t.file, t.existed)) {
-    error = errno == EINVAL ? t.shown() +
+    error = errno == EINVAL && t.existed ? t.shown() +
                                   ": cannot be replaced: this file system cannot exchange two files in one step, which a library "
                                   "needs to be replaced safely; nothing written"
                             : t.shown() + ": cannot be replaced: " + std::strerror(errno);

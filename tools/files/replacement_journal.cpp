@@ -324,14 +324,26 @@ std::string recover_command(const std::string& quote_path, const std::string& in
   return "'veltis21-lib recover " + quoted_name(quote_path) + " " + quoted_name(index_path) + "'";
 }
 
-bool move_in(const PairFile& p, bool exchange) {
-  return renameat2(p.folder_fd, p.temporary.c_str(), p.folder_fd, p.name.c_str(),
-                   exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0;
+namespace {
+
+// A file system that takes no flags to rename (FUSE's, such as bindfs) refuses
+// RENAME_NOREPLACE with EINVAL: a hard link then gives the file its new name, refusing a
+// name that is taken as the flag would, and the old name goes.
+bool rename_without_replacing(int folder, const std::string& from, const std::string& to) {
+  if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL || linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
+  unlinkat(folder, from.c_str(), 0);
+  return true;
 }
 
-bool move_out(const PairFile& p) {
-  return renameat2(p.folder_fd, p.name.c_str(), p.folder_fd, p.temporary.c_str(), RENAME_NOREPLACE) == 0;
+}  // namespace
+
+bool move_in(const PairFile& p, bool exchange) {
+  if (!exchange) return rename_without_replacing(p.folder_fd, p.temporary, p.name);
+  return renameat2(p.folder_fd, p.temporary.c_str(), p.folder_fd, p.name.c_str(), RENAME_EXCHANGE) == 0;
 }
+
+bool move_out(const PairFile& p) { return rename_without_replacing(p.folder_fd, p.name, p.temporary); }
 
 bool resolve_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair, std::string& error) {
   for (size_t k = 0; k < 2; ++k) {

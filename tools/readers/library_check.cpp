@@ -19,7 +19,23 @@
 
 namespace {
 
-void warn_wide_lines(const Report& report, const char* quote_path, int entry, const LibraryEntry& r, std::string_view body) {
+// The entries' warnings: the first few said, the rest counted, as damage is, so that a
+// library whose every entry has one still gets a short report.
+struct EntryWarnings {
+  const Report& report;
+  int count = 0;
+
+  template <typename... Args>
+  void say(const char* format, Args... args) {
+    if (++count <= kDamageListed) report.line(format, args...);
+  }
+  void say_the_rest() const {
+    if (count > kDamageListed) report.line("... and %d more warnings about entries", count - kDamageListed);
+  }
+};
+
+void warn_wide_lines(EntryWarnings& warnings, const char* quote_path, int entry, const LibraryEntry& r,
+                     std::string_view body) {
   int line = 1;
   size_t start = 0;
   for (;;) {
@@ -27,11 +43,33 @@ void warn_wide_lines(const Report& report, const char* quote_path, int entry, co
     std::string_view text = body.substr(start, end == std::string_view::npos ? body.npos : end - start);
     LineReach reach = measure_line(text, line == 1);
     if (!reach.fits)
-      report.line("%s: entry %d (quote %d): warning: line %d reaches column %d, past the band's %d",
+      warnings.say("%s: entry %d (quote %d): warning: line %d reaches column %d, past the band's %d",
                    quoted_name(quote_path).c_str(), entry, r.header.number, line, reach.columns, kBandColumns);
     if (end == std::string_view::npos) break;
     start = end + 1;
     ++line;
+  }
+}
+
+// A body that build never writes, from another tool, whose dump would build into
+// something else: a line that holds only "%" separates quotations there, and CRs that
+// end a line are part of its end.
+void warn_what_does_not_build_back(EntryWarnings& warnings, const char* quote_path, int entry, const LibraryEntry& r,
+                                   std::string_view body) {
+  int line = 1;
+  for (size_t start = 0;; ++line) {
+    const size_t end = std::min(body.find('\n', start), body.size());
+    const std::string_view text = body.substr(start, end - start);
+    const char* why = text == "%" ? "holds only %, which separates quotations in the text"
+                      : text.ends_with('\r') ? "ends in a CR, which the text's line end takes"
+                                             : nullptr;
+    if (why != nullptr) {
+      warnings.say("%s: entry %d (quote %d): warning: line %d %s, so its dump does not build back the same",
+                   quoted_name(quote_path).c_str(), entry, r.header.number, line, why);
+      return;
+    }
+    if (end == body.size()) return;
+    start = end + 1;
   }
 }
 
@@ -122,6 +160,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
                  static_cast<long long>(index_size % kIndexEntryBytes));
 
   const int entries = library.usable_entries();
+  EntryWarnings entry_warnings{report};
   std::vector<int32_t> records;
   std::string_view body;
   for (int k = 0; k < entries; ++k) {
@@ -140,12 +179,14 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
       case LibraryEntry::Outcome::sound:
         records.push_back(r.offset);
         if (r.header.length <= 0)
-          report.line("%s: %swarning: the body is empty (length %d)", quoted_name(quote_path).c_str(), where().c_str(),
-                       r.header.length);
-        warn_wide_lines(report, quote_path, k + 1, r, body);
+          entry_warnings.say("%s: %swarning: the body is empty (length %d)", quoted_name(quote_path).c_str(),
+                       where().c_str(), r.header.length);
+        warn_wide_lines(entry_warnings, quote_path, k + 1, r, body);
+        warn_what_does_not_build_back(entry_warnings, quote_path, k + 1, r, body);
         break;
     }
   }
+  entry_warnings.say_the_rest();
   if (damages > kDamageListed) std::fprintf(out, "... and %d more damaged entries\n", damages - kDamageListed);
   if (damages > 0 && (library_names_look_swapped(quote_path, index_path) || begins_as_quote_file(index_path)))
     report.line("%s, %s: the two look swapped: the quote file is named first, then its index",
