@@ -15,6 +15,10 @@ inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIG
 inline constexpr int kOtherSignals[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH};
 static_assert(sizeof kEndingSignals / sizeof(int) + sizeof kOtherSignals / sizeof(int) == 31);
 
+// The signals that stop the process by default and can be caught: Ctrl-Z, and a
+// background job's read or (with tostop) write on its terminal.
+inline constexpr int kCatchableStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
 // Every signal that ends the process by default and can be caught or blocked: all but
 // the others, the real-time ones included (9 calls rather than 55).
 inline sigset_t ending_signal_set() {

@@ -86,26 +86,31 @@ char* append_decimal(char* end, unsigned n) {
   return end;
 }
 
-// A pseudo-terminal's slave (majors 136 to 143) is /dev/pts/N, which opens at half the
-// cost of /proc/self/fd/N; it is taken only where it is the very device of fd, on the
-// same devpts (a container's may number another terminal alike).
-int open_own_pseudo_terminal(int fd) {
-  struct stat out {};
-  if (fstat(fd, &out) != 0 || !S_ISCHR(out.st_mode) || major(out.st_rdev) < 136 || major(out.st_rdev) > 143) return -1;
+// A pseudo-terminal's slave: majors 136 to 143.
+bool is_pseudo_terminal_slave(const struct stat& info) {
+  return S_ISCHR(info.st_mode) && major(info.st_rdev) >= 136 && major(info.st_rdev) <= 143;
+}
+
+// The slave is /dev/pts/N, which opens at half the cost of /proc/self/fd/N; it is taken
+// only where it is the very device of fd, on the same devpts: a mount namespace's own
+// may number another terminal alike, which is looked at, never opened (its master would
+// read the close as a hang-up).
+int open_own_pseudo_terminal(const struct stat& out) {
   char path[32] = "/dev/pts/";
   append_decimal(path + 9, (major(out.st_rdev) - 136) * 256 + minor(out.st_rdev));
-  const int own = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK);
-  if (own < 0) return -1;
-  struct stat opened {};
-  if (fstat(own, &opened) == 0 && opened.st_rdev == out.st_rdev && opened.st_dev == out.st_dev) return own;
-  close(own);
-  return -1;
+  struct stat named {};
+  if (stat(path, &named) != 0 || named.st_rdev != out.st_rdev || named.st_dev != out.st_dev) return -1;
+  return open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK);
 }
 
 // A description of the terminal on fd of the program's own, which does not block, so
 // that the shell's is never changed; -1 where neither /dev/pts nor /proc can give one.
+// Only a pseudo-terminal's slave is opened again: /proc/self/fd/N of a master (the
+// program's output sent into /dev/ptmx) would make a new terminal, which nothing reads.
 int open_own_description(int fd) {
-  if (const int own = open_own_pseudo_terminal(fd); own >= 0) return own;
+  struct stat out {};
+  if (fstat(fd, &out) != 0 || !is_pseudo_terminal_slave(out)) return -1;
+  if (const int own = open_own_pseudo_terminal(out); own >= 0) return own;
   char path[32] = "/proc/self/fd/";
   append_decimal(path + 14, static_cast<unsigned>(fd));
   return open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK);

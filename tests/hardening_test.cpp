@@ -14,6 +14,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "driver/quote_run.h"
@@ -181,6 +185,53 @@ TEST(Hardening, ClosedStandardDescriptorsLeaveTheLibraryAlone) {
     EXPECT_EQ(dir.read("lib.quo"), quote_bytes) << c.closed;
     EXPECT_EQ(dir.read("lib.idx"), index_bytes) << c.closed;
   }
+}
+
+// Standard output that is a pseudo-terminal's master (a program's output sent into
+// /dev/ptmx) is written through as it is: opened again, it would be a new terminal that
+// nothing reads. What the program writes reaches the slave's input.
+TEST(Hardening, PseudoTerminalMasterAsStandardOutput) {
+  TempDir dir;
+  write_single_record_library(dir, "Sent into the master.");
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const winsize size{25, 80, 0, 0};
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(master, 1);
+    exec_or_exit({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")});
+  }
+  std::string arrived;
+  int status = 0;
+  for (int waited_ms = 0; waited_ms < 10000; waited_ms += 10) {
+    pollfd ready{slave, POLLIN, 0};
+    while (poll(&ready, 1, 10) > 0) {
+      char chunk[4096];
+      const ssize_t n = read(slave, chunk, sizeof chunk);
+      if (n <= 0) break;
+      arrived.append(chunk, static_cast<size_t>(n));
+    }
+    if (waitpid(child, &status, WNOHANG) == child) break;
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "the program did not end";
+  }
+  close(slave);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(arrived.find("Sent into the master."), std::string::npos) << arrived.size() << " bytes arrived";
 }
 
 // Random libraries, drawn into the memory grid with the clock fixed: whatever they
@@ -416,6 +467,34 @@ INSTANTIATE_TEST_SUITE_P(
                     CtrlSCase{"ctrl_c", {{250, "\x13"}, {400, "\x03"}}, 0, false, SIGINT},
                     CtrlSCase{"background_job_kill_TERM", {}, SIGTERM, true, SIGTERM}),
     [](const testing::TestParamInfo<CtrlSCase>& ctrl_s) { return std::string(ctrl_s.param.name); });
+
+// A stop signal in the middle of the picture, on a terminal that reads slowly: the
+// colours are reset before the process stops, so the shell gets its terminal back
+// uncoloured. The stopped job is then killed, which no handler can see.
+class StopSignalWhileDrawing : public testing::TestWithParam<int> {};
+
+TEST_P(StopSignalWhileDrawing, ResetsTheColoursThenStops) {
+  TempDir dir;
+  write_single_record_library(dir, large_body());
+  EmulatedTerminal terminal(80, 25);
+  TerminalRunSettings settings;
+  settings.background_job = true;
+  settings.signal = GetParam();
+  settings.signal_ms = 400;
+  settings.stall_ms = 420;  // reads again within the program's wait for its reset
+  settings.kill_after_signal_ms = 300;
+  settings.flags_file = dir.path("flags");
+  TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
+  ASSERT_FALSE(r.timed_out);
+  // The job's shell reports that the job stopped, by that signal.
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 128 + GetParam());
+  EXPECT_NE(r.sent.find("36;44m"), std::string::npos) << "the frame had begun";
+  expect_default_colours_after(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardening, StopSignalWhileDrawing, testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const testing::TestParamInfo<int>& stop) { return std::string(sigabbrev_np(stop.param)); });
 
 // A SIGKILL while the reset waits for a stalled terminal leaves the terminal's open file,
 // which the shell shares, as it was: blocking.
