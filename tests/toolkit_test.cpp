@@ -655,7 +655,9 @@ TEST_F(Toolkit, RepeatsAmongQuotationsAlikeAtTheirEnds) {
 // at every line, "." never across a line end, every letter in either case, a NUL byte
 // as text. Patterns that no search could run in bounded time or memory are refused.
 TEST_F(Toolkit, FindExtendedMatchesLineByLine) {
-  ASSERT_EQ(build("First line\nsecond line\n%\n\u00c9cole \u03c3\n%\nbefore"s + '\0' + "after\n%\n").status, 0);
+  ASSERT_EQ(build("First line\nsecond line\n%\n\u00c9cole \u03c3\n%\nbefore"s + '\0' + "after\n%\nmicro \u00b5 sign\n%\n")
+                .status,
+            0);
   ASSERT_NE(dump().out.find('\0'), std::string::npos);
   struct Case {
     std::string pattern;
@@ -671,6 +673,11 @@ TEST_F(Toolkit, FindExtendedMatchesLineByLine) {
       {"e.after", 0, "entry 3"},
       {"\\bsec", 0, "entry 1"},
       {"(line|\u03a3)$", 0, "entry 1|entry 2"},
+      // Letters that RE2 takes as one in another case, though the code page has one of
+      // them only: a Greek mu for the micro sign, a final sigma for a sigma.
+      {"o \u03bc sign", 0, "entry 4"},
+      {"cole \u03c2", 0, "entry 2"},
+      {"\u00c9COLE \u03c2$", 0, "entry 2"},
   };
   for (const Case& c : cases) {
     ProcessResult r = toolkit({"find", "-E", quo(), idx(), c.pattern});

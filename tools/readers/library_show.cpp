@@ -91,7 +91,7 @@ Verdict find_entries(const char* quote_path, const char* index_path, const FindR
       if (++damaged <= kDamageListed) report.line("%s", damaged_entry(quote_path, index_path, k + 1, r).c_str());
       continue;
     }
-    if (!expression && !body_holds(stored, stored_pattern)) continue;
+    if (expression ? !expression->may_match(stored) : !body_holds(stored, stored_pattern)) continue;
     body.resize(stored.size());
     descramble_bytes(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
                      reinterpret_cast<uint8_t*>(body.data()));

@@ -1,6 +1,11 @@
 #include "tools/readers/text_expression.h"
 
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
+
+#include "base/utf8.h"
+#include "format/text_form.h"
+#include "tools/build/body_case.h"
 
 namespace {
 
@@ -8,6 +13,9 @@ namespace {
 // refused, and a search that would need more falls back to a slower but still linear
 // matcher.
 constexpr int64_t kMostMemory = 8 << 20;
+// Shorter strings pass too many bodies to be worth looking for.
+constexpr int kShortestAtom = 3;
+constexpr size_t kVerdictsKept = 16;
 
 re2::RE2::Options grep_options() {
   re2::RE2::Options options;
@@ -27,23 +35,99 @@ bool names_a_back_reference(const re2::RE2& expression) {
          arg[1] <= '9';
 }
 
+std::string refusal(const re2::RE2& expression) {
+  if (names_a_back_reference(expression))
+    return "it holds the back-reference " + expression.error_arg() +
+           ", which find does not take: no search with one can be bounded in time";
+  if (expression.error_code() == re2::RE2::ErrorPatternTooLarge) return "it is too large or too deeply nested";
+  return "it is no POSIX extended regular expression: " + expression.error();
+}
+
+// The body byte whose text form is the character c, or of one that RE2 takes as the
+// same letter in another case (c is as RE2 lowers it: the micro sign for a Greek mu,
+// say); -1 for none, where no body holds c in any case.
+int body_byte_matching(char32_t c, const std::array<uint8_t, 256>& lower) {
+  char form_of_c[4];
+  const std::string one(form_of_c, encode_utf8(c, form_of_c));
+  const re2::RE2 letter(re2::RE2::QuoteMeta(one), grep_options());
+  int found = -1;
+  for (int b = 0; b < 256; ++b) {
+    std::string form;
+    append_text_form(form, std::string(1, static_cast<char>(b)));
+    if (!re2::RE2::FullMatch(form, letter)) continue;
+    // Bodies are searched with the code page's cases: two bytes that RE2 takes alike
+    // and the code page does not would be missed.
+    if (found >= 0 && lower[static_cast<size_t>(found)] != lower[static_cast<size_t>(b)]) return -2;
+    if (found < 0) found = b;
+  }
+  return found;
+}
+
 }  // namespace
 
-TextExpression::TextExpression(std::string_view pattern)
-    : expression_(std::make_unique<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), grep_options())) {
-  if (expression_->ok()) return;
-  if (names_a_back_reference(*expression_)) {
-    failure_ = "it holds the back-reference " + expression_->error_arg() +
-               ", which find does not take: no search with one can be bounded in time";
-  } else if (expression_->error_code() == re2::RE2::ErrorPatternTooLarge) {
-    failure_ = "it is too large or too deeply nested";
-  } else {
-    failure_ = "it is no POSIX extended regular expression: " + expression_->error();
+TextExpression::TextExpression(std::string_view pattern) {
+  const re2::StringPiece source(pattern.data(), pattern.size());
+  const re2::RE2 checked(source, grep_options());
+  if (!checked.ok()) {
+    failure_ = refusal(checked);
+    return;
   }
+  filter_ = std::make_unique<re2::FilteredRE2>(kShortestAtom);
+  int id = 0;
+  filter_->Add(source, grep_options(), &id);
+  std::vector<std::string> atoms;
+  filter_->Compile(&atoms);
+  prepare_atoms(atoms);
 }
 
 TextExpression::~TextExpression() = default;
 
+// Each atom (lowered as RE2 lowers letters) in the bytes of a body's text: a character
+// that stands for a control byte in the text, or that the code page holds in no case,
+// cannot be told by the stored search, and the atom is then taken as found wherever.
+void TextExpression::prepare_atoms(const std::vector<std::string>& atoms) {
+  const std::array<uint8_t, 256>& lower = lower_case_bytes();
+  for (const std::string& atom : atoms) {
+    Atom a;
+    std::string glyphs;
+    for (size_t at = 0; at < atom.size() && !a.always_found;) {
+      const DecodedCharacter d = decode_utf8(atom, at);
+      at += static_cast<size_t>(d.length > 0 ? d.length : 1);
+      if (!d.valid || d.code_point < 0x20 || d.code_point == 0x7F) {
+        a.always_found = true;
+      } else if (d.code_point < 0x80) {
+        glyphs += static_cast<char>(d.code_point);
+      } else if (const int b = body_byte_matching(d.code_point, lower); b >= 0) {
+        append_text_form(glyphs, std::string(1, static_cast<char>(b)));
+      } else {
+        a.always_found = true;  // none (-1) or not told by the code page's cases (-2)
+      }
+    }
+    if (!a.always_found) a.stored = for_stored_bodies(make_search_pattern(glyphs));
+    a.always_found = a.always_found || !a.stored.valid_utf8 || !a.stored.can_match;
+    atoms_.push_back(std::move(a));
+  }
+}
+
+bool TextExpression::may_match(std::string_view stored_body) const {
+  found_.clear();
+  uint64_t found_set = 0;
+  for (size_t k = 0; k < atoms_.size(); ++k) {
+    if (!atoms_[k].always_found && !body_holds(stored_body, atoms_[k].stored)) continue;
+    found_.push_back(static_cast<int>(k));
+    if (k < 64) found_set |= uint64_t{1} << k;
+  }
+  // The filter's verdict on a set of atoms found is kept: bodies meet only a few sets,
+  // and the filter takes some allocations to give one.
+  const bool kept = atoms_.size() <= 64;
+  if (kept)
+    for (const auto& [set, passes] : verdicts_)
+      if (set == found_set) return passes;
+  filter_->AllPotentials(found_, &potential_);
+  if (kept && verdicts_.size() < kVerdictsKept) verdicts_.emplace_back(found_set, !potential_.empty());
+  return !potential_.empty();
+}
+
 bool TextExpression::matches(std::string_view text) const {
-  return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *expression_);
+  return filter_->FirstMatch(re2::StringPiece(text.data(), text.size()), found_) >= 0;
 }
