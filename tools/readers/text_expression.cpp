@@ -85,8 +85,8 @@ TextExpression::~TextExpression() = default;
 // Each atom (lowered as RE2 lowers letters) in the bytes of a body's text: a character
 // that stands for a control byte in the text, or that the code page holds in no case,
 // cannot be told by the stored search, and the atom is then taken as found wherever.
+// The locale's case table is loaded only for a character that is not ASCII.
 void TextExpression::prepare_atoms(const std::vector<std::string>& atoms) {
-  const std::array<uint8_t, 256>& lower = lower_case_bytes();
   for (const std::string& atom : atoms) {
     Atom a;
     std::string glyphs;
@@ -97,7 +97,7 @@ void TextExpression::prepare_atoms(const std::vector<std::string>& atoms) {
         a.always_found = true;
       } else if (d.code_point < 0x80) {
         glyphs += static_cast<char>(d.code_point);
-      } else if (const int b = body_byte_matching(d.code_point, lower); b >= 0) {
+      } else if (const int b = body_byte_matching(d.code_point, lower_case_bytes()); b >= 0) {
         append_text_form(glyphs, std::string(1, static_cast<char>(b)));
       } else {
         a.always_found = true;  // none (-1) or not told by the code page's cases (-2)
@@ -128,6 +128,7 @@ bool TextExpression::may_match(std::string_view stored_body) const {
   return !potential_.empty();
 }
 
+// The filter has passed the body already: only the expression is left to match.
 bool TextExpression::matches(std::string_view text) const {
-  return filter_->FirstMatch(re2::StringPiece(text.data(), text.size()), found_) >= 0;
+  return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), filter_->GetRE2(0));
 }

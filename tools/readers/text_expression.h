@@ -34,7 +34,7 @@ class TextExpression {
   const std::string& failure() const { return failure_; }
   // Whether a body, as the quote file stores it, may match: false only where it cannot.
   bool may_match(std::string_view stored_body) const;
-  // Whether the text form of the body that may_match last looked at matches.
+  // Whether the text form of a body that may_match passed matches.
   bool matches(std::string_view text) const;
 
  private:
