@@ -188,18 +188,24 @@ TEST(SharedFolders, PlantedLinksAreNotFollowed) {
       ASSERT_EQ(chown(s.shared.c_str(), stranger, stranger), 0);
     }
     std::string quo = s.quo, idx = s.idx;
-    std::vector<std::string> links;
+    std::vector<std::pair<std::string, std::string>> links;  // each link and where it leads
     if (c.folder_part) {
-      links.push_back(s.shared + "/team");
-      ASSERT_EQ(symlink(s.secret.c_str(), links[0].c_str()), 0);
-      quo = links[0] + "/f1";
-      idx = links[0] + "/f2";
+      links = {{s.shared + "/team", s.secret}};
+      quo = s.shared + "/team/f1";
+      idx = s.shared + "/team/f2";
     } else {
-      links = {s.quo, s.idx};
-      ASSERT_EQ(symlink(s.victim1.c_str(), s.quo.c_str()), 0);
-      ASSERT_EQ(symlink(s.victim2.c_str(), s.idx.c_str()), 0);
+      links = {{s.quo, s.victim1}, {s.idx, s.victim2}};
     }
-    for (const std::string& link : links) ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    for (const auto& [link, target] : links) {
+      if (c.link_owner == 0) {
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        continue;
+      }
+      ProcessOptions as_owner;
+      as_owner.as_uid = c.link_owner;
+      const ProcessResult planted = run_process({"/bin/ln", "-s", target, link}, as_owner);
+      ASSERT_EQ(planted.status, 0) << planted.err;
+    }
     const ProcessResult built = toolkit({"build", s.input, quo, idx});
     const ProcessResult recovered = toolkit({"recover", quo, idx});
     if (c.followed) {
@@ -208,7 +214,7 @@ TEST(SharedFolders, PlantedLinksAreNotFollowed) {
       EXPECT_EQ(recovered.status, 0) << c.name << ": " << recovered.err;
       continue;
     }
-    const std::string refusal = "veltis21-lib: " + quo + ": not followed: " + links[0] + " is a symbolic link owned by uid " +
+    const std::string refusal = "veltis21-lib: " + quo + ": not followed: " + links[0].first + " is a symbolic link owned by uid " +
                                 std::to_string(stranger) + " in the shared folder " + s.shared +
                                 ", and a link in a sticky folder that others may write to is followed only when it is "
                                 "your own or the folder owner's";
