@@ -23,7 +23,8 @@ inline uint64_t load_lanes(const char* p) {
 }
 
 // Not zero exactly when some byte of w is below n (n at most 0x80). The lowest marked
-// lane is the first such byte; the lanes above it may be marked by the borrow too.
+// lane is the first such byte; the lanes above it may be marked by the borrow too. So
+// the first byte is lane countr_zero / 8 only of a word that load_lanes gave.
 constexpr uint64_t lanes_below(uint64_t w, uint8_t n) { return (w - n * kLaneOnes) & ~w & kLaneHighs; }
 
 // The high bit of each byte that is not printable ASCII (0x20 to 0x7E), and no other

@@ -17,10 +17,8 @@ LineReach measure_line(std::string_view line, bool first_row) {
   for (size_t i = 0; i < line.size();) {
     size_t run = i;
     // 8 bytes at a time: whether any of them is below 0x20.
-    for (uint64_t w; run + 8 <= line.size(); run += 8) {
-      std::memcpy(&w, line.data() + run, 8);
-      if (lanes_below(w, 0x20) != 0) break;
-    }
+    for (; run + 8 <= line.size(); run += 8)
+      if (lanes_below(load_lanes(line.data() + run), 0x20) != 0) break;
     while (run < line.size() && static_cast<uint8_t>(line[run]) >= 0x20) ++run;
     if (run > i) {
       if (reach.fits && column - 1 + static_cast<int64_t>(run - i) > kBandColumns) {

@@ -220,9 +220,7 @@ void QuoteScreen::set_byte(uint8_t byte) {
 size_t find_line_feed_or_tab(std::string_view text, size_t from) {
   const char* bytes = text.data();
   while (from + 8 <= text.size()) {
-    uint64_t w;
-    std::memcpy(&w, bytes + from, 8);
-    const uint64_t marked = lanes_below(w ^ (kBackspace * kLaneOnes), 3);
+    const uint64_t marked = lanes_below(load_lanes(bytes + from) ^ (kBackspace * kLaneOnes), 3);
     if (marked == 0) {
       from += 8;
       continue;

@@ -19,9 +19,7 @@ constexpr uint8_t kBlinkBit = 0x80;
 size_t find_cursor_move(std::string_view text, size_t from) {
   const char* bytes = text.data();
   while (from + 8 <= text.size()) {
-    uint64_t w;
-    std::memcpy(&w, bytes + from, 8);
-    if (lanes_below(w, 14) == 0) {
+    if (lanes_below(load_lanes(bytes + from), 14) == 0) {
       from += 8;
       continue;
     }

@@ -27,6 +27,11 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
+const std::string kOldText = "Old one.\n%\nOld two.\n%\n";
+// Records as long as the old ones, one more of them: the new quote file with the old
+// index reads as a sound library that is neither.
+const std::string kNewText = "New one.\n%\nNew two.\n%\nNew six.\n%\n";
+
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -297,6 +302,35 @@ TEST(ToolkitFiles, ClosedStandardDescriptorsTakeNoFile) {
   EXPECT_FALSE(fs::exists(q));
 }
 
+// A folder whose listing fails on the way (readdir's EOVERFLOW on a 32-bit system, with
+// 64-bit inodes) is never taken for one that ended there: the build names it, and
+// recover still finds the pair's own temporaries, and says what it could not look for.
+TEST(ToolkitFiles, FolderListingThatFailsIsNamed) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.path("texts").c_str(), 0755), 0);
+  dir.write("texts/a", "One.\n");
+  dir.write("texts/b", "Two.\n");
+  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+  const ProcessResult built = toolkit_injected("getdents64", "error=EOVERFLOW", 1, {"build", dir.path("texts"), quo, idx});
+  EXPECT_EQ(built.status, 2) << built.err;
+  EXPECT_NE(built.err.find(dir.path("texts") + ": the folder cannot be read: Value too large for defined data type"),
+            std::string::npos)
+      << built.err;
+  EXPECT_FALSE(fs::exists(quo));
+
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", kOldText), quo, idx}).status, 0);
+  // Stopped at the journal's write: the new files wait beside the pair, replacing nothing.
+  ProcessResult killed = toolkit_injected("fsync", "signal=SIGKILL", 3, {"build", dir.write("new.txt", kNewText), quo, idx});
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+  ASSERT_EQ(leftovers(dir.path("")).size(), 2u);
+  const ProcessResult mended = toolkit_injected("getdents64", "error=EOVERFLOW", 1, {"recover", quo, idx});
+  EXPECT_EQ(mended.status, 0) << mended.out << mended.err;
+  EXPECT_NE((mended.out + mended.err).find("the folder cannot be listed whole (Value too large"), std::string::npos)
+      << mended.out << mended.err;
+  EXPECT_EQ(leftovers(dir.path("")), std::vector<std::string>{});
+  EXPECT_EQ(toolkit({"dump", quo, idx}).out, kOldText);
+}
+
 // A journal cut short after the first exchange (emptied, say) cannot tell which
 // temporary holds the only copy of the old quote file: recover and the next build say
 // so, leave every file where it is, and end with status 1 and 2.
@@ -353,10 +387,6 @@ TEST(ToolkitFiles, CheckAfterAStoppedBuild) {
 
 namespace {
 
-const std::string kOldText = "Old one.\n%\nOld two.\n%\n";
-// Records as long as the old ones, one more of them: the new quote file with the old
-// index reads as a sound library that is neither.
-const std::string kNewText = "New one.\n%\nNew two.\n%\nNew six.\n%\n";
 
 bool one_of_the_pairs(const std::string& dumped) { return dumped == kOldText || dumped == kNewText; }
 

@@ -62,10 +62,8 @@ namespace {
 
 size_t printable_run(std::string_view line, size_t at) {
   size_t end = at;
-  for (uint64_t w; end + 8 <= line.size(); end += 8) {
-    std::memcpy(&w, line.data() + end, 8);
-    if (lanes_not_printable(w) != 0) break;
-  }
+  for (; end + 8 <= line.size(); end += 8)
+    if (lanes_not_printable(load_lanes(line.data() + end)) != 0) break;
   while (end < line.size() && static_cast<uint8_t>(line[end]) - 0x20u < 0x5Fu) ++end;
   return end;
 }
@@ -103,9 +101,8 @@ constexpr int64_t kUnknownWidth = -2;
     }
   }
 #endif
-  for (uint64_t w; at + 8 <= piece.size(); at += 8) {
-    std::memcpy(&w, bytes + at, 8);
-    for (uint64_t other = lanes_not_printable(w); other != 0; other &= other - 1) {
+  for (; at + 8 <= piece.size(); at += 8) {
+    for (uint64_t other = lanes_not_printable(load_lanes(bytes + at)); other != 0; other &= other - 1) {
       const size_t i = at + static_cast<size_t>(std::countr_zero(other)) / 8;
       if (bytes[i] == '\n') return ended(i);
       if (bytes[i] != kTab) {

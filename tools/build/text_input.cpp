@@ -38,6 +38,10 @@ constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (3 * (INT16_MAX + 1) + 
 Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
                   const std::string& charset, bool& skipped, std::string& error) {
   skipped = false;
+  if (input.listing_error != 0) {
+    error = shown_name(input.name) + ": the folder cannot be read: " + std::strerror(input.listing_error);
+    return Verdict::failed;
+  }
   const bool standard_input = input.name == "-";
   OwnedFd opened(standard_input ? -1 : open(input.name.c_str(), O_RDONLY | O_CLOEXEC));
   const int fd = standard_input ? STDIN_FILENO : opened.get();
@@ -135,7 +139,12 @@ bool folder_files(const std::string& folder, std::vector<FolderFile>& files) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return false;
   const int fd = dirfd(dir);
-  for (const dirent* e; (e = readdir(dir)) != nullptr;) {
+  // readdir(3) ends the listing with NULL both at the end and on an error, which only
+  // errno tells apart.
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(dir);
+    if (e == nullptr) break;
     if (e->d_name[0] == '.') continue;
     struct stat info {};
     if (fstatat(fd, e->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -146,7 +155,12 @@ bool folder_files(const std::string& folder, std::vector<FolderFile>& files) {
     }
     files.push_back({e->d_name, info, link});
   }
+  const int listing = errno;
   closedir(dir);
+  if (listing != 0) {
+    errno = listing;
+    return false;
+  }
   std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
   return true;
 }
@@ -189,8 +203,12 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
     struct stat info {};
     std::vector<FolderFile> files;
     const int status = path == "-" ? fstat(STDIN_FILENO, &info) : stat(path.c_str(), &info);
-    if (path == "-" || status != 0 || !S_ISDIR(info.st_mode) || !folder_files(path, files)) {
+    if (path == "-" || status != 0 || !S_ISDIR(info.st_mode)) {
       add(path, false, status, info);
+      continue;
+    }
+    if (!folder_files(path, files)) {
+      inputs.push_back({path, false, FileIdentity{info.st_dev, info.st_ino}, errno});
       continue;
     }
     if (!seen.insert({info.st_dev, info.st_ino}).second) {

@@ -13,6 +13,7 @@ struct InputText {
   std::string name;  // as given, or a folder's file as folder/name; "-" is standard input
   bool in_folder = false;  // found in a folder given: left out, not refused, if no text
   std::optional<FileIdentity> identity;  // the file it was when gathered, if it could be looked at
+  int listing_error = 0;  // a folder whose files could not be listed: the errno that said why
 };
 
 std::string shown_name(const std::string& name);

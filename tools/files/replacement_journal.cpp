@@ -238,20 +238,37 @@ bool has_temporary_name(std::string_view name) {
   return name.size() == kTemporaryNameLength && name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix;
 }
 
-std::vector<std::string> temporaries_in(const PairFile& p) {
+// The files with a temporary's name in the file's folder. Only the pair's own temporaries
+// can be looked for in a folder that cannot be listed, or whose listing fails on the way
+// (which is named in unlisted).
+std::vector<std::string> temporaries_in(const PairFile& p, const LibraryPair& pair, std::vector<std::string>& unlisted) {
   std::vector<std::string> names;
-  if (!p.folder_readable) {
-    // Only the pair's own temporary can be looked for in a folder that cannot be listed.
-    if (found_at(p.folder_fd, p.temporary).exists) names.push_back(p.temporary);
+  const auto own_only = [&] {
+    names.clear();
+    for (const PairFile& f : pair.files)
+      if (f.folder_fd == p.folder_fd && found_at(p.folder_fd, f.temporary).exists) names.push_back(f.temporary);
     return names;
-  }
+  };
+  if (!p.folder_readable) return own_only();
   OwnedFd fd(openat(p.folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   DIR* dir = fd.valid() ? fdopendir(fd.get()) : nullptr;
   if (dir == nullptr) return names;
   fd.release();  // the listing owns it now
-  while (const dirent* entry = readdir(dir))
+  // readdir(3) ends the listing with NULL both at the end and on an error, which only
+  // errno tells apart.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
     if (has_temporary_name(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  const int listing = errno;
   closedir(dir);
+  if (listing != 0) {
+    unlisted.push_back(quoted_name(p.folder) + ": the folder cannot be listed whole (" + std::strerror(listing) +
+                       "): what other stopped builds left there is not looked for");
+    return own_only();
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -263,7 +280,7 @@ void sort_temporaries(const LibraryPair& pair, PairFindings& f) {
   for (size_t k = 0; k < 2; ++k) {
     const PairFile& p = pair.files[k];
     if (k == 1 && one_folder) break;
-    for (const std::string& name : temporaries_in(p)) {
+    for (const std::string& name : temporaries_in(p, pair, f.unlisted)) {
       // A folder is one by its descriptor, which the locks share between two paths to it.
       const PairFile* own = name == pair.quote().temporary && p.folder_fd == pair.quote().folder_fd ? &pair.quote()
                             : name == pair.index().temporary && p.folder_fd == pair.index().folder_fd ? &pair.index()
@@ -454,6 +471,7 @@ Mending mend_pair(const LibraryPair& pair, std::string& report) {
     return Mending::not_ours;
   }
   sort_temporaries(pair, f);
+  for (const std::string& why : f.unlisted) report += "warning: " + why + "\n";
   for (const std::string& path : f.strangers)
     report += "warning: " + quoted_name(path) + ": kept: it is no file that a build of this pair left\n";
   if (f.journal == PairFindings::JournalKind::cut_short) {

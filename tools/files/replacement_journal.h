@@ -100,6 +100,7 @@ struct PairFindings {
   std::string foreign_reason;           // what the foreign journal is, and what to do
   std::vector<std::string> leftovers;   // the pair's own temporaries that no journal names
   std::vector<std::string> strangers;   // other files with a temporary's name: kept
+  std::vector<std::string> unlisted;    // folders whose listing failed on the way, and why
 };
 PairFindings look_at_pair(const LibraryPair& pair);
 

@@ -115,6 +115,7 @@ int report_stopped_builds(std::FILE* out, const Report& report, const LibraryPai
                             "replaced"
                           : "%s: warning: left by a build that was stopped before it replaced anything; %s removes it",
                 quoted_name(path).c_str(), mend.c_str());
+  for (const std::string& why : found.unlisted) report.line("warning: %s", why.c_str());
   for (const std::string& path : found.strangers)
     report.line("%s: warning: no file of a build of this pair; build and recover keep it",
                  quoted_name(path).c_str());
