@@ -26,6 +26,7 @@
 #include "screen/text_console.h"
 #include "tests/support/fixed_clocks.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/run_conditions.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/screen_compare.h"
@@ -360,7 +361,7 @@ std::string large_body() {
 
 // How soon a signal ends the program, on the harness's clock, which looks every 5 ms. A
 // sanitized program takes longer to tear its process down.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELTIS_ASAN)
 constexpr int kEndsWithinMs = 150;
 #else
 constexpr int kEndsWithinMs = 100;
@@ -389,6 +390,7 @@ class FatalSignalOnAStalledTerminal : public testing::TestWithParam<std::tuple<i
 
 TEST_P(FatalSignalOnAStalledTerminal, EndsPromptlyAndKeepsWhatWasQueued) {
   const auto [signal, reads_again] = GetParam();
+  if (signal == SIGQUIT) SKIP_UNDER_EMULATION("which dumps a core of its own on SIGQUIT, for seconds, whatever the limit");
   TempDir dir;
   write_single_record_library(dir, large_body());
   EmulatedTerminal terminal(80, 25);

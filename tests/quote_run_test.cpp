@@ -21,6 +21,7 @@
 #include "screen/text_console.h"
 #include "tests/support/fixed_clocks.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/run_conditions.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/screen_compare.h"
@@ -739,6 +740,7 @@ TEST(QuoteChoiceByClock, EveryEntryOfASmallLibraryIsReached) {
 
 // With the clocks frozen, runs agree, and choose the entry the seed gives.
 TEST(QuoteChoiceByClock, FrozenClockChoosesTheSameEntry) {
+  SKIP_WITHOUT_FAKETIME();
   const std::string quo = VELTIS_SAMPLE_QUO, idx = VELTIS_SAMPLE_IDX;
   auto run_at = [&](const char* when) {
     return run_process({"/usr/bin/env", "TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0", "/usr/bin/faketime", "-f",
@@ -778,6 +780,7 @@ TEST_P(EveryQuotationOnTheTerminal, FramedAsTheConsoleDrawsIt) {
     }
   }
   ASSERT_EQ(found, count);
+  SKIP_WITHOUT_FAKETIME();
   for (int entry = GetParam(); entry < count; entry += kShards) {
     const time_t when = second_for[static_cast<size_t>(entry)];
     tm utc{};

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/run_conditions.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -306,6 +307,7 @@ TEST(ToolkitFiles, ClosedStandardDescriptorsTakeNoFile) {
 // 64-bit inodes) is never taken for one that ended there: the build names it, and
 // recover still finds the pair's own temporaries, and says what it could not look for.
 TEST(ToolkitFiles, FolderListingThatFailsIsNamed) {
+  SKIP_UNDER_EMULATION("whose own system calls strace sees, not the toolkit's, so the failure falls elsewhere");
   TempDir dir;
   ASSERT_EQ(mkdir(dir.path("texts").c_str(), 0755), 0);
   dir.write("texts/a", "One.\n");
@@ -622,8 +624,10 @@ ProcessResult toolkit_in_memory(int kilobytes, const std::string& shell_command)
                       VELTIS_TOOLKIT});  // the toolkit is $1
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELTIS_ASAN)
 #define SKIP_UNDER_A_MEMORY_LIMIT() GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves"
+#elif defined(VELTIS_EMULATED)
+#define SKIP_UNDER_A_MEMORY_LIMIT() SKIP_UNDER_EMULATION("which reserves more address space than the limit leaves")
 #else
 #define SKIP_UNDER_A_MEMORY_LIMIT() (void)0
 #endif

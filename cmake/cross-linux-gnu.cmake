@@ -1,0 +1,15 @@
+# Shared by the cross toolchain files: Debian's cross compiler for VELTIS_TRIPLET, the
+# target's libraries from Debian's multiarch packages (libre2-dev:ARCH and, for the
+# tests, libgtest-dev:ARCH and libvterm-dev:ARCH), and its programs run by qemu-user
+# through binfmt_misc.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${VELTIS_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${VELTIS_TRIPLET}-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE ${VELTIS_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH /usr/${VELTIS_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${VELTIS_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${VELTIS_QEMU})

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+// A build with AddressSanitizer: GCC says so with __SANITIZE_ADDRESS__, clang with
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTIS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTIS_ASAN 1
+#endif
+#endif
+
+// A cross build's tests run under qemu-user: what qemu cannot give the target's
+// programs is skipped there, saying why.
+#if defined(VELTIS_EMULATED)
+#define SKIP_UNDER_EMULATION(why) GTEST_SKIP() << "under qemu-user, " << why
+#else
+#define SKIP_UNDER_EMULATION(why) (void)0
+#endif
+
+#define SKIP_WITHOUT_FAKETIME() \
+  SKIP_UNDER_EMULATION("whose libfaketime is the build machine's and cannot be preloaded into the target's programs")
