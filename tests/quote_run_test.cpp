@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/narrow.h"
 #include "driver/invocation.h"
 #include "driver/quote_run.h"
 #include "tests/support/memory_display.h"
@@ -446,7 +447,7 @@ TEST(QuotePicture, OneColumn) {
   EXPECT_EQ(without_blanks(text), without_blanks(kFranklin));
   EXPECT_EQ(without_blanks(credit), without_blanks(std::string(kCredit)));
   for (auto r = rule; r != lower + 1 + static_cast<long>(without_blanks(std::string(kCredit)).size()); ++r)
-    EXPECT_EQ(memory.cell({1, static_cast<int>(r - rows.begin()) + 1}).attribute.code & 0x70, 0x10)
+    EXPECT_EQ(memory.cell({1, narrow<int>(r - rows.begin()) + 1}).attribute.code & 0x70, 0x10)
         << "row " << r - rows.begin() + 1;
 }
 
@@ -720,7 +721,7 @@ TEST(QuoteChoiceByClock, EveryEntryOfASmallLibraryIsReached) {
   TempDir dir;
   std::string quote, index;
   for (int n = 1; n <= 7; ++n) {
-    index += offsets({static_cast<uint32_t>(quote.size())});
+    index += offsets({narrow<uint32_t>(quote.size())});
     quote += record(std::to_string(n) + " 1     ", std::to_string(n));
   }
   dir.write("lib.quo", quote);
@@ -756,6 +757,19 @@ TEST(QuoteChoiceByClock, FrozenClockChoosesTheSameEntry) {
   ProcessResult later = run_at("2026-01-01 12:00:01");
   EXPECT_EQ(later.out.substr(0, 13),
             "\n quote # " + std::to_string(entry_for_seed(1767268801 + 786538, 80) + 1) + "\n");
+  // Past 2038 the calendar second goes on in 64 bits and is taken modulo 2^32 (a 32-bit
+  // time_t would give -1 there): 2040-01-01 12:00:00 UTC is 2,209,032,000 seconds, and
+  // 2100-01-01 12:00:00 UTC is 4,102,488,000.
+  const struct {
+    const char* when;
+    int64_t seconds;
+  } later_years[] = {{"2040-01-01 12:00:00", 2209032000}, {"2100-01-01 12:00:00", 4102488000}};
+  for (const auto& y : later_years) {
+    const int32_t wrapped = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(y.seconds) & 0xFFFFFFFF));
+    const int32_t seed = static_cast<int32_t>(static_cast<uint32_t>(wrapped) + 786520u);
+    EXPECT_EQ(run_at(y.when).out.substr(0, 13), "\n quote # " + std::to_string(entry_for_seed(seed, 80) + 1) + "\n")
+        << y.when;
+  }
 }
 
 // Every quotation of the sample library, each chosen by freezing the clock at a second

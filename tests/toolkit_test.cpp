@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/narrow.h"
 #include "format/library_format.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
@@ -1067,7 +1068,7 @@ TEST_F(Toolkit, CheckWarnsOfEntriesThatDoNotBuildBack) {
   std::string quote;
   std::vector<uint32_t> places;
   for (int n = 1; n <= 30; ++n) {
-    places.push_back(static_cast<uint32_t>(quote.size()));
+    places.push_back(narrow<uint32_t>(quote.size()));
     std::string header = std::to_string(n) + " 82";
     header.resize(8, ' ');
     quote += record(header, wide);
@@ -1085,8 +1086,7 @@ TEST_F(Toolkit, CheckWarnsOfEntriesThatDoNotBuildBack) {
 
   const std::string first = record("1 12    ", "one\n%\nthree"), second = record("2 5     ", "two\r\n");
   dir_.write("lib.quo", first + second + record("3 4     ", "four"));
-  dir_.write("lib.idx", offsets({0, static_cast<uint32_t>(first.size()),
-                                 static_cast<uint32_t>(first.size() + second.size())}));
+  dir_.write("lib.idx", offsets({0, narrow<uint32_t>(first.size()), narrow<uint32_t>(first.size() + second.size())}));
   const ProcessResult r = check();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.err.find("lib.quo: entry 1 (quote 1): warning: line 2 holds only %, which separates quotations in the "

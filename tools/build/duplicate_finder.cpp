@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/narrow.h"
 #include "tools/build/body_case.h"
 
 std::string_view DuplicateFinder::compared_form(std::string_view body, std::string& room) const {
@@ -35,8 +36,8 @@ bool hashed_whole(Alike alike, int32_t length) { return alike == Alike::loosely 
 uint32_t DuplicateFinder::hash_of(std::string_view body) {
   if (hashed_whole(alike_, static_cast<int32_t>(body.size())))
     return static_cast<uint32_t>(sip_hash(key_, compared_form(body, form_)));
-  char ends[2 * kEnds + sizeof(uint32_t)];
-  const uint32_t length = static_cast<uint32_t>(body.size());
+  char ends[2 * kEnds + sizeof(uint64_t)];
+  const uint64_t length = body.size();
   std::memcpy(ends, body.data(), kEnds);
   std::memcpy(ends + kEnds, body.data() + length - kEnds, kEnds);
   std::memcpy(ends + 2 * kEnds, &length, sizeof length);
@@ -75,12 +76,12 @@ uint64_t DuplicateFinder::whole_hash(size_t index, std::span<const KeptBody> bod
 
 int32_t DuplicateFinder::first_in_group(size_t i, size_t head, std::span<const KeptBody> bodies,
                                         const BodyReader& read) {
-  if (!whole_.contains(head)) groups_.emplace(whole_hash(head, bodies, read, other_body_), static_cast<uint32_t>(head));
+  if (!whole_.contains(head)) groups_.emplace(whole_hash(head, bodies, read, other_body_), narrow<uint32_t>(head));
   const uint64_t whole = whole_hash(i, bodies, read, body_);
   whole_.erase(i);  // i is never a head: only the table's entries are
   for (auto [at, end] = groups_.equal_range(whole); at != end; ++at)
     if (alike(i, at->second, bodies, read)) return static_cast<int32_t>(at->second);
-  groups_.emplace(whole, static_cast<uint32_t>(i));
+  groups_.emplace(whole, narrow<uint32_t>(i));
   return -1;
 }
 
@@ -112,7 +113,7 @@ std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, c
         break;
       }
     }
-    if (first[i] < 0 && !grouped) table[slot] = static_cast<uint32_t>(i + 1);
+    if (first[i] < 0 && !grouped) table[slot] = narrow<uint32_t>(i + 1);
   }
   std::unordered_map<size_t, uint64_t>().swap(whole_);
   std::unordered_multimap<uint64_t, uint32_t>().swap(groups_);

@@ -18,10 +18,10 @@ constexpr int kSayWaitingAfterMs = 1000;
 constexpr int kGiveUpSharedAfterMs = 10000;
 constexpr long kPollNanoseconds = 10'000'000;
 
-long milliseconds_since(const timespec& start) {
+int64_t milliseconds_since(const timespec& start) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+  return int64_t{now.tv_sec - start.tv_sec} * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
 }
 
 enum class Locking { held, busy_too_long, failed };
@@ -36,7 +36,7 @@ Locking take_lock(int fd, FolderLocks::Mode mode, const std::string& folder, con
   for (;;) {
     if (flock(fd, operation) == 0) return Locking::held;
     if (errno != EWOULDBLOCK && errno != EINTR) return Locking::failed;
-    const long waited = milliseconds_since(start);
+    const int64_t waited = milliseconds_since(start);
     if (!said && waited >= kSayWaitingAfterMs) {
       report.line("waiting for %s: another process holds its lock (a build or check of a library there)",
           quoted_name(folder).c_str());

@@ -1,5 +1,6 @@
 #include "tools/readers/library_check.h"
 
+#include <cinttypes>
 #include <string>
 #include <string_view>
 
@@ -157,8 +158,8 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   if (const LibraryDamage d = library.size_damage(); d != LibraryDamage::none)
     damage(index_path, std::string(describe(d)));
   if (index_size % kIndexEntryBytes != 0)
-    report.line("%s: warning: %lld bytes after the last whole entry are ignored", quoted_name(index_path).c_str(),
-                 static_cast<long long>(index_size % kIndexEntryBytes));
+    report.line("%s: warning: %" PRId64 " bytes after the last whole entry are ignored",
+                quoted_name(index_path).c_str(), index_size % kIndexEntryBytes);
 
   const int entries = library.usable_entries();
   EntryWarnings entry_warnings{report};
