@@ -20,5 +20,11 @@
 #define SKIP_UNDER_EMULATION(why) (void)0
 #endif
 
-#define SKIP_WITHOUT_FAKETIME() \
-  SKIP_UNDER_EMULATION("whose libfaketime is the build machine's and cannot be preloaded into the target's programs")
+// libfaketime, which freezes the clock, is the build machine's in a cross build: it
+// cannot be preloaded into the target's programs (and Debian's does not catch the
+// 64-bit time calls of a 32-bit program's).
+#if defined(VELTIS_CROSS_BUILD)
+#define SKIP_WITHOUT_FAKETIME() GTEST_SKIP() << "a cross build: libfaketime cannot freeze the target's clock"
+#else
+#define SKIP_WITHOUT_FAKETIME() (void)0
+#endif
