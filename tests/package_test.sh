@@ -18,9 +18,23 @@ if dpkg-query -W -f='${Status}' veltis21 2>/dev/null | grep -q 'install ok insta
   exit 77
 fi
 cd "$build"
-rm -rf package
-cpack -G DEB >/dev/null
+rm -rf package package-again
+# Under a umask that leaves files group-writable, as some users' is; and twice, a second
+# apart: the package's modes and dates are its own, not the builder's.
+(umask 002 && cpack -G DEB >/dev/null)
 deb=$(ls package/veltis21_*.deb)
+sleep 1.1
+(umask 002 && cpack -G DEB -B "$PWD/package-again" >/dev/null)
+if ! cmp -s "$deb" package-again/"$(basename "$deb")"; then
+  echo "two packages of one commit differ"
+  exit 1
+fi
+rm -rf package-again
+writable=$(dpkg-deb -c "$deb" | awk 'substr($1, 6, 1) == "w" || substr($1, 9, 1) == "w"')
+if [ -n "$writable" ]; then
+  echo "group- or world-writable in the package: $writable"
+  exit 1
+fi
 # Only the documented override may remain: lintian prints nothing else.
 report=$(lintian --allow-root "$deb" 2>&1 || true)
 if [ -n "$report" ]; then

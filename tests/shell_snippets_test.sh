@@ -10,8 +10,10 @@ source_dir=$1
 build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/share/veltis21"
-cp "$build/data/veltis21.quo" "$build/data/veltis21.idx" "$work/share/veltis21/"
+# Installed under a prefix with a space in it, which the snippets must quote.
+share="$work/my share"
+mkdir -p "$share/veltis21"
+cp "$build/data/veltis21.quo" "$build/data/veltis21.idx" "$share/veltis21/"
 printf 'Mine alone.\n' > "$work/mine.txt"
 "$build/veltis21-lib" build "$work/mine.txt" "$work/mine.quo" "$work/mine.idx"
 failed=0
@@ -20,7 +22,7 @@ for shell in bash zsh fish; do
   command -v "$shell" > /dev/null || { echo "$shell is not installed: skipped"; continue; }
   ran=$((ran + 1))
   snippet="$work/veltis21.$shell"
-  sed -e "s|@VELTIS_BINDIR@|$build|g" -e "s|@VELTIS_DATADIR@|$work/share|g" \
+  sed -e "s|@VELTIS_BINDIR@|$build|g" -e "s|@VELTIS_DATADIR@|$share|g" \
     "$source_dir/packaging/shell/veltis21.$shell.in" > "$snippet"
   interactive=(-i)
   case $shell in
