@@ -39,6 +39,9 @@ int32_t ticks_for_time_of_day(int64_t milliseconds) {
   return static_cast<int32_t>(milliseconds * kTicksPerDay / kMillisecondsPerDay);
 }
 
+// Past 2038 a 32-bit time_t reads -1; 32-bit glibc gives 64 bits with _TIME_BITS=64.
+static_assert(sizeof(time_t) >= 8, "the calendar second needs a 64-bit time_t");
+
 int32_t SystemClocks::calendar_seconds() {
   const time_t now = std::time(nullptr);
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(now) & 0xFFFFFFFF));
