@@ -652,6 +652,18 @@ TEST_F(Toolkit, RepeatsAmongQuotationsAlikeAtTheirEnds) {
   EXPECT_NE(check().out.find(": 3000 entries, "), std::string::npos);
 }
 
+// The lines of what find wrote that name an entry ("entry 3, quote # 7"), joined by "|".
+std::string entry_lines(const std::string& out) {
+  std::string entries;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("entry ", 0) != 0) continue;
+    if (!entries.empty()) entries += '|';
+    entries += line;
+  }
+  return entries;
+}
+
 // find -E reads a pattern as grep -E does, each line of a quotation a line: "^" and "$"
 // at every line, "." never across a line end, every letter in either case, a NUL byte
 // as text. Patterns that no search could run in bounded time or memory are refused.
@@ -683,14 +695,7 @@ TEST_F(Toolkit, FindExtendedMatchesLineByLine) {
   for (const Case& c : cases) {
     ProcessResult r = toolkit({"find", "-E", quo(), idx(), c.pattern});
     EXPECT_EQ(r.status, c.status) << c.pattern << ": " << r.err;
-    std::string entries;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("entry ", 0) != 0) continue;
-      if (!entries.empty()) entries += '|';
-      entries += line;
-    }
-    EXPECT_EQ(entries, c.entries) << c.pattern;
+    EXPECT_EQ(entry_lines(r.out), c.entries) << c.pattern;
   }
   const struct {
     std::string pattern;
@@ -762,14 +767,7 @@ TEST_F(Toolkit, FindKnowsTheCodePagesLetters) {
   for (const auto& e : expressions) {
     ProcessResult r = toolkit({"find", "-E", quo(), idx(), e.expression});
     EXPECT_EQ(r.status, e.status) << e.expression << ": " << r.err;
-    std::string entries;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("entry ", 0) != 0) continue;
-      if (!entries.empty()) entries += '|';
-      entries += line;
-    }
-    EXPECT_EQ(entries, e.entries) << e.expression;
+    EXPECT_EQ(entry_lines(r.out), e.entries) << e.expression;
   }
   EXPECT_NE(toolkit({"find", "-E", quo(), idx(), "("}).err.find("no POSIX extended regular expression"),
             std::string::npos);
