@@ -1,10 +1,18 @@
 # Sourced by the scripts: need_packages NAME... installs the Debian packages among
 # NAME... that are missing, with apt-get as root (after an apt-get update), and
 # otherwise names them and ends the script.
+# A name without an architecture is the machine's own (or one for all): the same
+# library installed for another architecture (by scripts/cross) is not it.
 need_packages() {
-  local missing=() p
+  local missing=() p native
+  native=$(dpkg --print-architecture)
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    if [[ $p == *:* ]]; then
+      dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+    else
+      dpkg-query -W -f='${Status} ${Architecture}\n' "$p" 2>/dev/null |
+        grep -Eq "^install ok installed ($native|all)$" || missing+=("$p")
+    fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
