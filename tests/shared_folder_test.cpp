@@ -419,7 +419,7 @@ struct LockedLibrary {
 // check, which only reads, gives up after 10 seconds (here on a clock that runs ten
 // times as fast), having named its wait after a second.
 TEST(SharedFolders, CheckGivesUpOnALockedFolder) {
-  SKIP_WITHOUT_FAKETIME();
+  SKIP_WITHOUT_RELATIVE_FAKETIME();
   LockedLibrary locked;
   ASSERT_GE(locked.folder, 0);
   ProcessResult checked = run_process({"/usr/bin/env", "ASAN_OPTIONS=verify_asan_link_order=0", "/usr/bin/faketime",

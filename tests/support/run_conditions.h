@@ -28,3 +28,12 @@
 #else
 #define SKIP_WITHOUT_FAKETIME() (void)0
 #endif
+
+// clang's AddressSanitizer reads the clock while it starts, before libfaketime can give
+// a time relative to now: a program so built then never gets past its start.
+#if defined(VELTIS_ASAN) && defined(__clang__)
+#define SKIP_WITHOUT_RELATIVE_FAKETIME() \
+  GTEST_SKIP() << "clang's AddressSanitizer asks the time before libfaketime can give one relative to now"
+#else
+#define SKIP_WITHOUT_RELATIVE_FAKETIME() SKIP_WITHOUT_FAKETIME()
+#endif
