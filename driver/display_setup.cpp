@@ -67,12 +67,24 @@ bool terminal_takes_escapes(const char* term, const char* no_color) {
   return !set(no_color) && set(term) && std::strcmp(term, "dumb") != 0;
 }
 
+// Inside GNU screen (STY set) or dvtm: their windows pass COLORTERM on from the terminal
+// they run in, but read 38;2 and 48;2 as something else (screen 4.9 takes the 2 for
+// faint, the 0 for a reset). TERM=screen... is tmux's default too, which takes 24-bit
+// colour: TMUX tells it apart.
+bool inside_a_multiplexer_without_rgb(const RunEnvironment& env) {
+  if (set(env.sty)) return true;
+  if (set(env.tmux) || !set(env.term)) return false;
+  return std::strncmp(env.term, "screen", 6) == 0 || std::strncmp(env.term, "dvtm", 4) == 0;
+}
+
 // 24-bit colour where the terminal says it takes it, by the common convention
 // (COLORTERM "truecolor" or "24bit"), and the character set is UTF-8; the 8-bit
-// locales keep the palette.
-TerminalColours colours_for(const char* colorterm, TerminalCharset charset) {
+// locales keep the palette, and so do screen and dvtm.
+TerminalColours colours_for(const RunEnvironment& env, TerminalCharset charset) {
+  const char* colorterm = env.colorterm;
   const bool rgb = set(colorterm) && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
-  return rgb && charset == TerminalCharset::utf8 ? TerminalColours::rgb : TerminalColours::palette;
+  return rgb && charset == TerminalCharset::utf8 && !inside_a_multiplexer_without_rgb(env) ? TerminalColours::rgb
+                                                                                            : TerminalColours::palette;
 }
 
 // Appends n in decimal at end; returns the new end.
@@ -142,7 +154,7 @@ Display& choose_display(OutputBuffer& out, const RunEnvironment& env, std::optio
   guard_the_colours(out);
   // The picture is made for 80 columns: on a wider terminal the console's window is the
   // 80 columns at the left, so that the band is as wide as its rules.
-  return terminal.emplace(out, *size, kBandColumns, charset, colours_for(env.colorterm, charset));
+  return terminal.emplace(out, *size, kBandColumns, charset, colours_for(env, charset));
 }
 
 }  // namespace

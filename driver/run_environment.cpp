@@ -34,6 +34,10 @@ RunEnvironment read_run_environment(char** environment) {
       case 'T':
         take(found.term, text, "TERM");
         take(found.tz, text, "TZ");
+        take(found.tmux, text, "TMUX");
+        break;
+      case 'S':
+        take(found.sty, text, "STY");
         break;
       case 'N':
         take(found.no_color, text, "NO_COLOR");

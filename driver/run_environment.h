@@ -10,6 +10,8 @@ struct RunEnvironment {
   const char* term = nullptr;
   const char* no_color = nullptr;
   const char* colorterm = nullptr;
+  const char* sty = nullptr;   // set inside GNU screen
+  const char* tmux = nullptr;  // set inside tmux
   const char* tz = nullptr;
 };
 

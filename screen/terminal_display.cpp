@@ -23,8 +23,8 @@ constexpr int32_t kPcColourRgb[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-// A whole sequence is built before it is appended, so that no write cuts it: a reset,
-// two RGB colours, blink and reverse take at most 44 bytes.
+// A whole sequence is built before it is appended, so that no write cuts it: a reset of
+// its own, two RGB colours, blink and reverse take at most 46 bytes.
 struct Sequence {
   static constexpr size_t kCapacity = 48;
   char bytes[kCapacity];
@@ -120,18 +120,27 @@ void TerminalDisplay::send_pen(const Pen& wanted) {
   change_pen(wanted);
 }
 
+// A 24-bit colour comes first in its sequence: mlterm 3.9 drops one that another
+// parameter precedes (ESC[0;38;2;...m, ESC[1;38;2;...m), so the reset is then a sequence
+// of its own.
 void TerminalDisplay::change_pen(const Pen& wanted) {
   Sequence s;
   s.add('\033');
   s.add('[');
+  const bool foreground = wanted.foreground != pen_.foreground || wanted.foreground_rgb != pen_.foreground_rgb;
+  const bool background = wanted.background != pen_.background || wanted.background_rgb != pen_.background_rgb;
+  const bool rgb_first = (foreground && wanted.foreground_rgb >= 0) || (background && wanted.background_rgb >= 0);
   if (!pen_known_) {
     s.add_parameter(0);
+    if (rgb_first) {
+      s.add('m');
+      s.add('\033');
+      s.add('[');
+    }
     pen_ = Pen{};
   }
-  if (wanted.foreground != pen_.foreground || wanted.foreground_rgb != pen_.foreground_rgb)
-    s.add_colour(wanted.foreground, wanted.foreground_rgb);
-  if (wanted.background != pen_.background || wanted.background_rgb != pen_.background_rgb)
-    s.add_colour(wanted.background, wanted.background_rgb);
+  if (foreground) s.add_colour(wanted.foreground, wanted.foreground_rgb);
+  if (background) s.add_colour(wanted.background, wanted.background_rgb);
   if (wanted.blink != pen_.blink) s.add_parameter(wanted.blink ? 5 : 25);
   if (wanted.reverse != pen_.reverse) s.add_parameter(wanted.reverse ? 7 : 27);
   s.add('m');

@@ -478,21 +478,31 @@ TEST(QuotePicture, NarrowPicturesWhole) {
   }
 }
 
-// 24-bit colour only where the terminal says it takes it and the locale is UTF-8; the
-// palette elsewhere, and no colour at all where there is none.
+// 24-bit colour only where the terminal says it takes it and the locale is UTF-8, and
+// not inside GNU screen or dvtm, which pass COLORTERM on but misread 38;2 (tmux, whose
+// TERM is screen... too, takes it); the palette elsewhere, and no colour at all where
+// there is none. A 24-bit colour comes first in its sequence, the reset before it in one
+// of its own, as mlterm needs.
 TEST(QuotePicture, TwentyFourBitColourWhereTheTerminalSaysSo) {
   TempDir dir;
   write_single_record_library(dir, "Short.");
+  const std::string rgb = "\033[0m\033[38;2;0;170;170;48;2;0;0;170m", palette = "\033[0;36;44m";
   const struct {
     std::vector<std::string> environment;
-    const char* pen;  // the first colours sent, or "" for none
+    std::string pen;  // the first colours sent, or "" for none
   } cases[] = {
-      {{}, "\033[0;36;44m"},
-      {{"COLORTERM=truecolor"}, "\033[0;38;2;0;170;170;48;2;0;0;170m"},
-      {{"COLORTERM=24bit"}, "\033[0;38;2;0;170;170;48;2;0;0;170m"},
-      {{"COLORTERM=yes"}, "\033[0;36;44m"},
+      {{}, palette},
+      {{"COLORTERM=truecolor"}, rgb},
+      {{"COLORTERM=24bit"}, rgb},
+      {{"COLORTERM=yes"}, palette},
       {{"COLORTERM=truecolor", "LANG=fr_FR.ISO-8859-1"}, "\033[0;36;44;7m"},
       {{"COLORTERM=truecolor", "NO_COLOR=1"}, ""},
+      {{"COLORTERM=truecolor", "STY=4242.pts-1.host"}, palette},
+      {{"COLORTERM=truecolor", "TERM=screen-256color"}, palette},
+      {{"COLORTERM=truecolor", "TERM=screen.xterm-256color", "STY=4242.pts-1.host"}, palette},
+      {{"COLORTERM=truecolor", "TERM=dvtm-256color"}, palette},
+      {{"COLORTERM=truecolor", "TERM=screen-256color", "TMUX=/tmp/tmux-0/default,99,0"}, rgb},
+      {{"COLORTERM=truecolor", "TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,99,0"}, rgb},
   };
   for (const auto& c : cases) {
     EmulatedTerminal terminal(80, 25);
@@ -501,8 +511,13 @@ TEST(QuotePicture, TwentyFourBitColourWhereTheTerminalSaysSo) {
     const TerminalRunResult run = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
     ASSERT_EQ(run.status, 0);
     const size_t first = run.sent.find("\033[");
-    const std::string pen = first == std::string::npos ? "" : run.sent.substr(first, run.sent.find('m', first) + 1 - first);
-    EXPECT_EQ(pen, c.pen) << (c.environment.empty() ? "" : c.environment[0]);
+    // The first colours: up to the "m" that ends them, where a reset of its own comes first.
+    size_t end = first == std::string::npos ? first : run.sent.find('m', first);
+    if (end != std::string::npos && run.sent.compare(first, 4, "\033[0m") == 0) end = run.sent.find('m', end + 1);
+    const std::string pen = first == std::string::npos ? "" : run.sent.substr(first, end + 1 - first);
+    std::string named;
+    for (const std::string& e : c.environment) named += e + " ";
+    EXPECT_EQ(pen, c.pen) << named;
   }
 }
 

@@ -52,7 +52,7 @@ std::string read_waiting(int fd, int wait_ms) {
   setrlimit(RLIMIT_CORE, &no_core);
   setenv("TERM", "xterm-256color", 1);
   setenv("LANG", "C.UTF-8", 1);
-  for (const char* name : {"NO_COLOR", "LC_ALL", "LC_CTYPE", "COLORTERM"}) unsetenv(name);
+  for (const char* name : {"NO_COLOR", "LC_ALL", "LC_CTYPE", "COLORTERM", "STY", "TMUX"}) unsetenv(name);
   for (const std::string& entry : settings.environment) putenv(const_cast<char*>(entry.c_str()));
   if (!settings.flags_file.empty()) setenv("FLAGS_FILE", settings.flags_file.c_str(), 1);
   if (!settings.background_job) exec_or_exit(argv);
