@@ -486,6 +486,7 @@ TEST_P(StopSignalWhileDrawing, ResetsTheColoursThenStops) {
   settings.stall_ms = 420;  // reads again within the program's wait for its reset
   settings.kill_after_signal_ms = 300;
   settings.flags_file = dir.path("flags");
+  settings.job_pid_file = dir.path("job");  // the signal before the terminal reads again
   TerminalRunResult r = terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings);
   ASSERT_FALSE(r.timed_out);
   // The job's shell reports that the job stopped, by that signal.

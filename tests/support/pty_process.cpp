@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/narrow.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -59,9 +60,14 @@ std::string read_waiting(int fd, int wait_ms) {
   // The job's shell signals it: the harness knows only the shell. Its wait returns when
   // the job ends or stops, with 128 and the signal that did it.
   std::string script = "set -m; \"$0\" \"$@\" & ";
-  if (settings.signal != 0)
+  if (!settings.job_pid_file.empty()) {
+    setenv("JOB_PID_FILE", settings.job_pid_file.c_str(), 1);
+    script += "echo $! > \"$JOB_PID_FILE.new\"; mv \"$JOB_PID_FILE.new\" \"$JOB_PID_FILE\"; ";
+    if (settings.kill_after_signal_ms > 0) script += "sleep " + std::to_string(settings.signal_ms / 1000.0) + "; ";
+  } else if (settings.signal != 0) {
     script += "sleep " + std::to_string(settings.signal_ms / 1000.0) + "; kill -" + std::to_string(settings.signal) +
               " $!; ";
+  }
   if (settings.kill_after_signal_ms > 0)
     script += "sleep " + std::to_string(settings.kill_after_signal_ms / 1000.0) + "; kill -KILL $!; ";
   script += "wait $!";
@@ -135,6 +141,16 @@ void read_what_was_left(const PseudoTerminal& pty, TerminalRunResult& result) {
   result.leftover = read_waiting(pty.slave, 0);
 }
 
+// The pid that a background job's shell wrote, or 0 before it has.
+pid_t job_pid_in(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char digits[16] = {};
+  const ssize_t n = read(fd, digits, sizeof digits - 1);
+  close(fd);
+  return n > 0 ? narrow<pid_t>(std::atoi(digits)) : 0;
+}
+
 void note_ending(int wait_status, TerminalRunResult& result) {
   result.exited = !result.timed_out && WIFEXITED(wait_status);
   if (result.exited) result.status = WEXITSTATUS(wait_status);
@@ -171,16 +187,21 @@ TerminalRunResult run_on_pseudo_terminal(const std::vector<std::string>& argv, c
   };
   int wait_status = 0;
   size_t typed = 0;
-  bool signalled = settings.signal == 0 || settings.background_job;
+  bool signalled = settings.signal == 0 || (settings.background_job && settings.job_pid_file.empty());
   for (bool done = false; !done;) {
     const auto running_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     for (; typed < settings.typed_later.size() && running_ms >= settings.typed_later[typed].ms; ++typed)
       send(pty.master, settings.typed_later[typed].bytes);
     if (!signalled && running_ms >= settings.signal_ms) {
-      kill(child, settings.signal);
-      signalled = true;
+      const pid_t target = settings.job_pid_file.empty() ? child : job_pid_in(settings.job_pid_file);
+      if (target > 0) {
+        kill(target, settings.signal);
+        signalled = true;
+      }
     }
-    if (running_ms < settings.stall_ms) {
+    // A stalled terminal reads again only once the harness's signal to a job has gone.
+    const bool stalled = running_ms < settings.stall_ms || (!settings.job_pid_file.empty() && !signalled);
+    if (stalled && settings.stall_ms > 0) {
       usleep(5000);  // the terminal reads nothing yet: a large write must wait
     } else {
       show(read_waiting(pty.master, 5));

@@ -31,9 +31,12 @@ struct TerminalRunSettings {
   // Output of an earlier program, still queued in the terminal when this one starts.
   std::string written_before;
   // A signal sent to the program this long after it starts; 0 sends none. A background
-  // job gets it from its shell.
+  // job gets it from its shell, or, with job_pid_file, from the harness itself, which
+  // then sends it before it lets a stalled terminal read again, whatever the load: the
+  // job's shell writes the job's pid there.
   int signal = 0;
   int signal_ms = 0;
+  std::string job_pid_file;
   // With background_job: SIGKILL this long after the signal (0: none), and then the
   // shell, whose terminal description the job shared, writes that description's flags
   // as a line "flags:\tOCTAL" to this file.
