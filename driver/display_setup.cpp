@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "driver/terminal_size.h"
 #include "layout/band.h"
 #include "base/string_slice.h"
 #include "screen/plain_text_display.h"
@@ -18,16 +19,6 @@
 #include "screen/terminal_restore.h"
 
 namespace {
-
-constexpr ScreenSize kFallbackSize{kBandColumns, 25};
-
-// The terminal's size, or nothing when fd is no terminal: one ioctl answers both.
-std::optional<ScreenSize> terminal_size(int fd) {
-  winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return std::nullopt;
-  if (ws.ws_col == 0 || ws.ws_row == 0) return kFallbackSize;
-  return ScreenSize{ws.ws_col, ws.ws_row};
-}
 
 // Set, and not empty: an empty variable counts as unset.
 bool set(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -145,7 +136,7 @@ void guard_the_colours(OutputBuffer& out) {
 // sequences.
 Display& choose_display(OutputBuffer& out, const RunEnvironment& env, std::optional<PlainTextDisplay>& plain,
                         std::optional<TerminalDisplay>& terminal) {
-  const std::optional<ScreenSize> size = terminal_size(out.fd());
+  const std::optional<ScreenSize> size = terminal_size(out.fd(), kSizeWaitMs);
   if (!size) return plain.emplace(out);
   const TerminalCharset charset =
       charset_for_locale(env.lc_all, env.lc_ctype, env.lang);

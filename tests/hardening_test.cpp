@@ -8,6 +8,9 @@
 #include <cstring>
 #include <tuple>
 #include <random>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -15,12 +18,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "driver/quote_run.h"
+#include "driver/terminal_size.h"
 #include "tests/support/memory_display.h"
 #include "screen/quote_screen.h"
 #include "screen/text_console.h"
@@ -319,6 +324,40 @@ TEST(Hardening, TinyAndSizelessTerminals) {
     expect_screen_matches(terminal, memory);
     expect_default_colours_after(terminal);
   }
+}
+
+// A terminal still being sized reports 0 x 0: its first SIGWINCH is waited for, and the
+// size read again, or 80 x 25 where none comes. The kernel signals only the terminal's
+// foreground processes, so here the resize is followed by a SIGWINCH sent as it would
+// send it; the wait is given long enough to hold on a loaded machine.
+TEST(Hardening, TerminalStillBeingSized) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  const winsize unsized{0, 0, 0, 0}, sized{30, 40, 0, 0};
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &unsized), 0);
+  // None comes: the fallback, once the wait is over.
+  const std::optional<ScreenSize> fallback = terminal_size(slave, 20);
+  ASSERT_TRUE(fallback.has_value());
+  EXPECT_EQ(fallback->columns, 80);
+  EXPECT_EQ(fallback->rows, 25);
+  // Resized 30 ms later.
+  const pthread_t waiting = pthread_self();
+  std::thread resizer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ioctl(master, TIOCSWINSZ, &sized);
+    pthread_kill(waiting, SIGWINCH);
+  });
+  const std::optional<ScreenSize> resized = terminal_size(slave, 60000);
+  resizer.join();
+  ASSERT_TRUE(resized.has_value());
+  EXPECT_EQ(resized->columns, 40);
+  EXPECT_EQ(resized->rows, 30);
+  close(slave);
+  close(master);
 }
 
 // Ctrl-C, SIGTERM and SIGHUP while the frame is being written to a terminal that has
