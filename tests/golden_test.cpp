@@ -155,6 +155,13 @@ TEST(GoldenScreens, ThePicturesAUserSees) {
       {"no-color-ascii-40", 40, 18, {"LANG=C", "NO_COLOR=1"}, false, true},
       {"rgb-80-number", 80, 16, {"COLORTERM=truecolor"}, true, true},
       {"rgb-24", 24, 22, {"COLORTERM=24bit"}, false, false},
+      // Where COLORTERM comes from the terminal around: plain xterm takes it; GNU screen and
+      // dvtm keep the palette; tmux, whose TERM is screen... too, takes it.
+      {"xterm-rgb-40", 40, 18, {"TERM=xterm", "COLORTERM=truecolor"}, false, true},
+      {"screen-rgb-80", 80, 16, {"TERM=screen", "COLORTERM=truecolor", "STY=4242.pts-1.host"}, false, true},
+      {"dvtm-rgb-40", 40, 18, {"TERM=dvtm-256color", "COLORTERM=truecolor"}, false, true},
+      {"tmux-rgb-24", 24, 22, {"TERM=screen-256color", "COLORTERM=truecolor", "TMUX=/tmp/tmux-0/default,1,0"}, false,
+       true},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.name);
