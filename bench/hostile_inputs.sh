@@ -74,6 +74,7 @@ python3 - "$work" "$lib" "$rounds" "$runs" "$results" <<'PY'
 import sys
 sys.path.insert(0, 'bench/lib')
 from cpu_time import paired
+from goals import finish
 
 work, lib, rounds, runs, results = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 rows, checks = [], []
@@ -98,10 +99,5 @@ for line in open(f'{work}/peaks'):
 out = [f'CPU time, the median of {rounds} rounds A B B A of {runs} runs each:', '',
        '| command | CPU time | twin or peer | paired ratio |', '|---|---:|---:|---:|']
 out += rows
-out += ['', '| goal | measured | met |', '|---|---:|---|']
-out += [f'| {n} | {v} | {"yes" if ok else "NO"} |' for n, v, ok in checks]
-text_out = '\n'.join(out) + '\n'
-open(results, 'w').write(text_out)
-print(text_out, end='')
-sys.exit(0 if all(ok for _, _, ok in checks) else 1)
+finish(results, out, checks)
 PY

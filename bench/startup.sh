@@ -261,12 +261,7 @@ checks = [
     ('program size (at most 400 KB)', f'{size:,} bytes', size <= 400000),
     ('instructions vs fortune (at most 1/50)', f"1/{f['ir'] / v['ir']:.0f}", v['ir'] * 50 <= f['ir']),
 ]
-out.append('\n| goal | measured | met |')
-out.append('|---|---:|---|')
-for name, value, ok in checks:
-    out.append(f'| {name} | {value} | {"yes" if ok else "NO"} |')
-text = '\n'.join(out) + '\n'
-open(sys.argv[2], 'w').write(text)
-print(text, end='')
-sys.exit(0 if all(ok for _, _, ok in checks) else 1)
+sys.path.insert(0, 'bench/lib')
+from goals import finish
+finish(sys.argv[2], out, checks)
 PY

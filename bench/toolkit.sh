@@ -48,6 +48,7 @@ python3 - "$work" "$lib" "$rounds" "$runs" "$results" <<'PY'
 import os, sys
 sys.path.insert(0, 'bench/lib')
 from cpu_time import paired as paired_cpu
+from goals import finish
 
 work, lib, rounds, runs, results = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 q, i, text = f'{work}/lib.quo', f'{work}/lib.idx', f'{work}/quotes.txt'
@@ -95,10 +96,5 @@ checks.append(('calibration: VmHWM of a program that only exits (at most 16 kB)'
 out = [f'16,384 quotations, {text_bytes:,} bytes of text; CPU time, the median of {rounds} rounds A B B A of '
        f'{runs} runs each:', '', '| command | CPU time | strfile | paired ratio |', '|---|---:|---:|---:|']
 out += rows
-out += ['', '| goal | measured | met |', '|---|---:|---|']
-out += [f'| {n} | {v} | {"yes" if ok else "NO"} |' for n, v, ok in checks]
-text_out = '\n'.join(out) + '\n'
-open(results, 'w').write(text_out)
-print(text_out, end='')
-sys.exit(0 if all(ok for _, _, ok in checks) else 1)
+finish(results, out, checks)
 PY

@@ -193,20 +193,33 @@ TEST(Hardening, ClosedStandardDescriptorsLeaveTheLibraryAlone) {
   }
 }
 
+// A pseudo-terminal's two ends, of that size, closed when it goes.
+struct PseudoTerminalPair {
+  int master = -1, slave = -1;
+  PseudoTerminalPair(unsigned short columns, unsigned short rows) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const winsize size{rows, columns, 0, 0};
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ioctl(master, TIOCSWINSZ, &size) != 0) return;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~PseudoTerminalPair() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  PseudoTerminalPair(const PseudoTerminalPair&) = delete;
+  PseudoTerminalPair& operator=(const PseudoTerminalPair&) = delete;
+  bool opened() const { return master >= 0 && slave >= 0; }
+};
+
 // Standard output that is a pseudo-terminal's master (a program's output sent into
 // /dev/ptmx) is written through as it is: opened again, it would be a new terminal that
 // nothing reads. What the program writes reaches the slave's input.
 TEST(Hardening, PseudoTerminalMasterAsStandardOutput) {
   TempDir dir;
   write_single_record_library(dir, "Sent into the master.");
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const winsize size{25, 80, 0, 0};
-  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(slave, 0);
+  const PseudoTerminalPair pty(80, 25);
+  ASSERT_TRUE(pty.opened());
+  const int master = pty.master, slave = pty.slave;
   termios raw{};
   ASSERT_EQ(tcgetattr(slave, &raw), 0);
   cfmakeraw(&raw);
@@ -234,8 +247,6 @@ TEST(Hardening, PseudoTerminalMasterAsStandardOutput) {
     waitpid(child, &status, 0);
     ADD_FAILURE() << "the program did not end";
   }
-  close(slave);
-  close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_NE(arrived.find("Sent into the master."), std::string::npos) << arrived.size() << " bytes arrived";
 }
@@ -331,14 +342,10 @@ TEST(Hardening, TinyAndSizelessTerminals) {
 // foreground processes, so here the resize is followed by a SIGWINCH sent as it would
 // send it; the wait is given long enough to hold on a loaded machine.
 TEST(Hardening, TerminalStillBeingSized) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(slave, 0);
-  const winsize unsized{0, 0, 0, 0}, sized{30, 40, 0, 0};
-  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &unsized), 0);
+  const PseudoTerminalPair pty(0, 0);
+  ASSERT_TRUE(pty.opened());
+  const int master = pty.master, slave = pty.slave;
+  const winsize sized{30, 40, 0, 0};
   // None comes: the fallback, once the wait is over.
   const std::optional<ScreenSize> fallback = terminal_size(slave, 20);
   ASSERT_TRUE(fallback.has_value());
@@ -356,8 +363,6 @@ TEST(Hardening, TerminalStillBeingSized) {
   ASSERT_TRUE(resized.has_value());
   EXPECT_EQ(resized->columns, 40);
   EXPECT_EQ(resized->rows, 30);
-  close(slave);
-  close(master);
 }
 
 // Ctrl-C, SIGTERM and SIGHUP while the frame is being written to a terminal that has

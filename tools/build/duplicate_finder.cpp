@@ -64,21 +64,18 @@ bool DuplicateFinder::alike(size_t i, size_t k, std::span<const KeptBody> bodies
   return compared_form(body_.bytes, form_) == compared_form(other_body_.bytes, other_form_);
 }
 
-// The hash of the whole body, read back once and kept.
+// The hash of the whole body, read back.
 uint64_t DuplicateFinder::whole_hash(size_t index, std::span<const KeptBody> bodies, const BodyReader& read,
                                      ReadBack& room) {
-  const auto [at, made] = whole_.try_emplace(index, 0);
-  if (!made) return at->second;
   // A body that cannot be read back hashes to its index, alike to none.
-  at->second = load(index, bodies, read, room) ? sip_hash(key_, room.bytes) : ~uint64_t{index};
-  return at->second;
+  return load(index, bodies, read, room) ? sip_hash(key_, room.bytes) : ~uint64_t{index};
 }
 
 int32_t DuplicateFinder::first_in_group(size_t i, size_t head, std::span<const KeptBody> bodies,
                                         const BodyReader& read) {
-  if (!whole_.contains(head)) groups_.emplace(whole_hash(head, bodies, read, other_body_), narrow<uint32_t>(head));
+  if (grouped_heads_.insert(head).second)
+    groups_.emplace(whole_hash(head, bodies, read, other_body_), narrow<uint32_t>(head));
   const uint64_t whole = whole_hash(i, bodies, read, body_);
-  whole_.erase(i);  // i is never a head: only the table's entries are
   for (auto [at, end] = groups_.equal_range(whole); at != end; ++at)
     if (alike(i, at->second, bodies, read)) return static_cast<int32_t>(at->second);
   groups_.emplace(whole, narrow<uint32_t>(i));
@@ -87,7 +84,7 @@ int32_t DuplicateFinder::first_in_group(size_t i, size_t head, std::span<const K
 
 std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, const BodyReader& read) {
   std::vector<int32_t> first(bodies.size(), -1);
-  whole_.clear();
+  grouped_heads_.clear();
   groups_.clear();
   body_ = other_body_ = ReadBack{};
   // Open addressing, at most half full: each slot 0, or the index of a first plus 1.
@@ -115,7 +112,7 @@ std::vector<int32_t> DuplicateFinder::firsts(std::span<const KeptBody> bodies, c
     }
     if (first[i] < 0 && !grouped) table[slot] = narrow<uint32_t>(i + 1);
   }
-  std::unordered_map<size_t, uint64_t>().swap(whole_);
+  std::unordered_set<size_t>().swap(grouped_heads_);
   std::unordered_multimap<uint64_t, uint32_t>().swap(groups_);
   body_ = other_body_ = ReadBack{};
   return first;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/keyed_hash.h"
@@ -69,9 +70,9 @@ class DuplicateFinder {
   HashKey key_;
   std::string form_, other_form_;
   ReadBack body_, other_body_;  // during firsts(): the body looked up, and a candidate
-  // During firsts(): the whole hash of each head read back for one, by its index; only
-  // long bodies alike at their ends are, so most builds read none. And each group: the
-  // bodies of one whole hash that are alike to none before them.
-  std::unordered_map<size_t, uint64_t> whole_;
+  // During firsts(): the heads that have joined the groups, each read back once for its
+  // whole hash (only long bodies alike at their ends are, so most builds read none); and
+  // each group: the bodies of one whole hash that are alike to none before them.
+  std::unordered_set<size_t> grouped_heads_;
   std::unordered_multimap<uint64_t, uint32_t> groups_;
 };

@@ -396,7 +396,13 @@ void QuotationConverter::add_problem(const BuildProblem& problem) {
   if (!options_.skip) draft_.found.add(problem);
 }
 
-void QuotationConverter::leave_out(const BuildProblem& problem, size_t times) {
+// A problem of a quotation that cannot be stored: with skip, it is left out, and said
+// where asked; without, the build is refused for it.
+void QuotationConverter::set_aside(const BuildProblem& problem, size_t times) {
+  if (!options_.skip) {
+    result_.problems.add(problem, times);
+    return;
+  }
   if (options_.on_skipped) options_.on_skipped(problem);
   result_.skipped.add(problem, times);
 }
@@ -419,7 +425,7 @@ void QuotationConverter::end_quotation() {
     return;
   }
   if (draft_.problems > 0) {
-    if (options_.skip) leave_out(draft_.first_problem);
+    if (options_.skip) set_aside(draft_.first_problem);
     result_.problems.merge(draft_.found);
     return;
   }
@@ -470,11 +476,7 @@ bool QuotationConverter::number_as_it_comes(bool storing) {
   }
   if (number > largest_number_for_length(length, kMaxEntries)) {
     p.kind = ProblemKind::header_too_small;
-    if (options_.skip) {
-      leave_out(p);
-    } else {
-      result_.problems.add(p);
-    }
+    set_aside(p);
     return false;
   }
   ++numbered_;
@@ -763,11 +765,7 @@ BuildResult QuotationConverter::finish() {
       if (past++ == 0) past_limit = p;
       continue;
     }
-    if (options_.skip) {
-      leave_out(p);
-    } else {
-      result_.problems.add(p);
-    }
+    set_aside(p);
   }
   if (past == 0 && past_last_ > 0) {
     past_limit = first_past_last_;
@@ -776,11 +774,7 @@ BuildResult QuotationConverter::finish() {
   }
   if (past > 0) {
     past_limit.more = static_cast<int>(past - 1);
-    if (options_.skip) {
-      leave_out(past_limit, past);
-    } else {
-      result_.problems.add(past_limit, past);
-    }
+    set_aside(past_limit, past);
   }
   if (!result_.problems.empty()) return std::move(result_);
   if (result_.records) {

@@ -234,7 +234,7 @@ class QuotationConverter {
                           std::vector<int>* columns);
   void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
   void add_problem(const BuildProblem& problem);
-  void leave_out(const BuildProblem& problem, size_t times = 1);
+  void set_aside(const BuildProblem& problem, size_t times = 1);
   Transliteration& transliteration();
   // With --replace: the bytes put for a character that cannot be stored as itself, its
   // closest form or "?"; replacement_for also counts it, and names it when asked.

@@ -1,5 +1,7 @@
 #include "tools/files/quoted_name.h"
 
+#include <pwd.h>
+
 #include "base/utf8.h"
 
 namespace {
@@ -51,4 +53,10 @@ std::string quoted_name(std::string_view name) {
   }
   out += '\'';
   return out;
+}
+
+std::string user_name(uid_t uid) {
+  const passwd* entry = getpwuid(uid);
+  return entry != nullptr ? "user " + quoted_name(entry->pw_name) + " (uid " + std::to_string(uid) + ")"
+                          : "uid " + std::to_string(uid);
 }

@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,12 +76,6 @@ Found found_at(int folder_fd, const std::string& name) {
 }
 
 bool holds(const Found& f, const FileIdentity& identity) { return f.exists && f.regular && f.identity == identity; }
-
-std::string user_name(uid_t uid) {
-  const passwd* entry = getpwuid(uid);
-  return entry != nullptr ? "user " + quoted_name(entry->pw_name) + " (uid " + std::to_string(uid) + ")"
-                          : "uid " + std::to_string(uid);
-}
 
 // ---- the journal's text
 

@@ -5,7 +5,6 @@
 #include <deque>
 #include <string_view>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,12 +29,6 @@ void push_parts(std::deque<std::string>& parts, std::string_view path) {
 bool trusted(const struct stat& link, const struct stat& folder) {
   const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
   return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
-}
-
-std::string user_name(uid_t uid) {
-  const passwd* account = getpwuid(uid);
-  if (account != nullptr) return account->pw_name;
-  return "uid " + std::to_string(uid);
 }
 
 }  // namespace

@@ -67,14 +67,13 @@ int body_byte_matching(char32_t c, const std::array<uint8_t, 256>& lower) {
 
 TextExpression::TextExpression(std::string_view pattern) {
   const re2::StringPiece source(pattern.data(), pattern.size());
-  const re2::RE2 checked(source, grep_options());
-  if (!checked.ok()) {
-    failure_ = refusal(checked);
-    return;
-  }
   filter_ = std::make_unique<re2::FilteredRE2>(kShortestAtom);
   int id = 0;
-  filter_->Add(source, grep_options(), &id);
+  if (filter_->Add(source, grep_options(), &id) != re2::RE2::NoError) {
+    // The filter keeps no expression it refused: compiled again alone, it says why.
+    failure_ = refusal(re2::RE2(source, grep_options()));
+    return;
+  }
   std::vector<std::string> atoms;
   filter_->Compile(&atoms);
   prepare_atoms(atoms);
