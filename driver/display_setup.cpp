@@ -58,24 +58,32 @@ bool terminal_takes_escapes(const char* term, const char* no_color) {
   return !set(no_color) && set(term) && std::strcmp(term, "dumb") != 0;
 }
 
+bool term_begins_with(const RunEnvironment& env, const char* prefix) {
+  return set(env.term) && std::strncmp(env.term, prefix, std::strlen(prefix)) == 0;
+}
+
 // Inside GNU screen (STY set) or dvtm: their windows pass COLORTERM on from the terminal
 // they run in, but read 38;2 and 48;2 as something else (screen 4.9 takes the 2 for
 // faint, the 0 for a reset). TERM=screen... is tmux's default too, which takes 24-bit
 // colour: TMUX tells it apart.
 bool inside_a_multiplexer_without_rgb(const RunEnvironment& env) {
   if (set(env.sty)) return true;
-  if (set(env.tmux) || !set(env.term)) return false;
-  return std::strncmp(env.term, "screen", 6) == 0 || std::strncmp(env.term, "dvtm", 4) == 0;
+  if (set(env.tmux)) return false;
+  return term_begins_with(env, "screen") || term_begins_with(env, "dvtm");
 }
 
 // 24-bit colour where the terminal says it takes it, by the common convention
-// (COLORTERM "truecolor" or "24bit"), and the character set is UTF-8; the 8-bit
-// locales keep the palette, and so do screen and dvtm.
+// (COLORTERM "truecolor" or "24bit"), and the character set is UTF-8, but not inside
+// screen or dvtm. Else the 256-colour cube where TERM names 256 colours (xterm-256color,
+// which ssh passes on where it passes no COLORTERM; screen-256color): themes redefine
+// the 16 palette entries, often into colours that cannot be read on each other, and
+// leave the cube alone.
 TerminalColours colours_for(const RunEnvironment& env, TerminalCharset charset) {
   const char* colorterm = env.colorterm;
   const bool rgb = set(colorterm) && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
-  return rgb && charset == TerminalCharset::utf8 && !inside_a_multiplexer_without_rgb(env) ? TerminalColours::rgb
-                                                                                            : TerminalColours::palette;
+  if (rgb && charset == TerminalCharset::utf8 && !inside_a_multiplexer_without_rgb(env)) return TerminalColours::rgb;
+  if (set(env.term) && std::strstr(env.term, "256color") != nullptr) return TerminalColours::cube;
+  return term_begins_with(env, "dvtm") ? TerminalColours::palette_bright_as_bold : TerminalColours::palette;
 }
 
 // Appends n in decimal at end; returns the new end.

@@ -19,8 +19,9 @@ TerminalCharset charset_for_locale(const char* lc_all, const char* lc_ctype, con
 
 // The terminal display when standard output is a terminal that takes escape sequences
 // (TERM set, not empty and not "dumb", and NO_COLOR unset or empty), in 24-bit colour
-// where COLORTERM is "truecolor" or "24bit" and the locale's set is UTF-8, the plain-text
-// display otherwise, and the console over it. Standard output follows what was drawn.
+// where COLORTERM is "truecolor" or "24bit" and the locale's set is UTF-8 (not inside GNU
+// screen or dvtm), in the 256-colour cube where TERM names 256 colours, in palette
+// numbers elsewhere; the plain-text display otherwise, and the console over it. Standard output follows what was drawn.
 // The terminal is never read from.
 // Both displays have their place here, one of them made: the run asks nothing of an
 // allocator.

@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (end.column < 1 || end.column > columns || end.row < 1 || end.row > 25) std::abort();
 
   OutputBuffer out(null_fd);
-  const TerminalColours colours = data[6] & 0x80 ? TerminalColours::rgb : TerminalColours::palette;
+  constexpr TerminalColours kColours[] = {TerminalColours::palette, TerminalColours::palette_bright_as_bold,
+                                          TerminalColours::cube, TerminalColours::rgb};
+  const TerminalColours colours = kColours[(data[6] >> 6) & 3];
   TerminalDisplay terminal(out, {2 + data[7] % 118, 1 + data[8] % 30}, 80, TerminalCharset::utf8, colours);
   draw(quote_file, index_file, clocks, terminal);
   terminal.flush();

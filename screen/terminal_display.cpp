@@ -23,8 +23,26 @@ constexpr int32_t kPcColourRgb[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The cube's six levels are 0, 95, 135, 175, 215 and 255: the PC's 0x00, 0x55, 0xAA and
+// 0xFF are nearest the first, the second, the fourth and the last.
+int cube_level(int32_t channel) {
+  switch (channel) {
+    case 0x00: return 0;
+    case 0x55: return 1;
+    case 0xAA: return 3;
+    default: return 5;
+  }
+}
+
+// The 256-colour cube's entry nearest a PC colour: blue is 19 (#0000AF), cyan 37
+// (#00AFAF), bright white 231 (#FFFFFF).
+int32_t cube_entry(int32_t rgb) {
+  return 16 + 36 * cube_level(rgb >> 16) + 6 * cube_level((rgb >> 8) & 0xFF) + cube_level(rgb & 0xFF);
+}
+
 // A whole sequence is built before it is appended, so that no write cuts it: a reset of
-// its own, two RGB colours, blink and reverse take at most 46 bytes.
+// its own, two RGB colours, blink and reverse take at most 46 bytes (bold comes only with
+// palette numbers).
 struct Sequence {
   static constexpr size_t kCapacity = 48;
   char bytes[kCapacity];
@@ -41,11 +59,17 @@ struct Sequence {
     if (bytes[length - 1] != '[') add(';');
     add_number(value);
   }
-  // A colour's parameter, and its RGB value where it has one (38 or 48;2;R;G;B).
-  void add_colour(int code, int32_t rgb) {
+  // A colour's parameter, and its cube entry or RGB value where it has one (38 or 48,
+  // then 5;N or 2;R;G;B).
+  void add_colour(int code, int32_t value, TerminalColours colours) {
     add_parameter(code);
-    if (rgb < 0) return;
-    for (const int value : {2, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF}) add_parameter(value);
+    if (value < 0) return;
+    if (colours == TerminalColours::cube) {
+      add_parameter(5);
+      add_parameter(value);
+      return;
+    }
+    for (const int part : {2, value >> 16, (value >> 8) & 0xFF, value & 0xFF}) add_parameter(part);
   }
   std::string_view view() const { return {bytes, length}; }
 };
@@ -69,19 +93,35 @@ TextAttribute TerminalDisplay::attribute_at(CellPosition) const { return kDispla
 TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a, bool reverse) const {
   Pen pen;
   pen.reverse = reverse;
-  const bool rgb = colours_ == TerminalColours::rgb;
-  if (!a.inherited_foreground) {
-    const int fg = foreground_of(a);
-    pen.foreground = rgb ? 38 : fg < 8 ? 30 + ansi_colour(fg) : 90 + ansi_colour(fg - 8);
-    if (rgb) pen.foreground_rgb = kPcColourRgb[fg & 15];
-  }
-  if (!a.inherited_background) {
-    const int bg = background_of(a);
-    pen.background = rgb ? 48 : 40 + ansi_colour(bg);
-    if (rgb) pen.background_rgb = kPcColourRgb[bg & 7];
-  }
+  if (!a.inherited_foreground) set_foreground(pen, foreground_of(a));
+  if (!a.inherited_background) set_background(pen, background_of(a));
   pen.blink = blinks(a);
   return pen;
+}
+
+void TerminalDisplay::set_foreground(Pen& pen, int pc_colour) const {
+  const int32_t rgb = kPcColourRgb[pc_colour & 15];
+  switch (colours_) {
+    case TerminalColours::rgb: pen.foreground = 38, pen.foreground_value = rgb; return;
+    case TerminalColours::cube: pen.foreground = 38, pen.foreground_value = cube_entry(rgb); return;
+    case TerminalColours::palette_bright_as_bold:
+      pen.foreground = 30 + ansi_colour(pc_colour & 7);
+      pen.bold = pc_colour >= 8;
+      return;
+    case TerminalColours::palette:
+      pen.foreground = pc_colour < 8 ? 30 + ansi_colour(pc_colour) : 90 + ansi_colour(pc_colour - 8);
+      return;
+  }
+}
+
+void TerminalDisplay::set_background(Pen& pen, int pc_colour) const {
+  const int32_t rgb = kPcColourRgb[pc_colour & 7];
+  switch (colours_) {
+    case TerminalColours::rgb: pen.background = 48, pen.background_value = rgb; return;
+    case TerminalColours::cube: pen.background = 48, pen.background_value = cube_entry(rgb); return;
+    case TerminalColours::palette_bright_as_bold:
+    case TerminalColours::palette: pen.background = 40 + ansi_colour(pc_colour & 7); return;
+  }
 }
 
 // Each write that reaches the terminal ends with its colours reset, and the next one
@@ -120,27 +160,29 @@ void TerminalDisplay::send_pen(const Pen& wanted) {
   change_pen(wanted);
 }
 
-// A 24-bit colour comes first in its sequence: mlterm 3.9 drops one that another
-// parameter precedes (ESC[0;38;2;...m, ESC[1;38;2;...m), so the reset is then a sequence
-// of its own.
+// A 24-bit or cube colour comes first in its sequence: mlterm 3.9 drops a 24-bit one
+// that another parameter precedes (ESC[0;38;2;...m, ESC[1;38;2;...m), so the reset is
+// then a sequence of its own.
 void TerminalDisplay::change_pen(const Pen& wanted) {
   Sequence s;
   s.add('\033');
   s.add('[');
-  const bool foreground = wanted.foreground != pen_.foreground || wanted.foreground_rgb != pen_.foreground_rgb;
-  const bool background = wanted.background != pen_.background || wanted.background_rgb != pen_.background_rgb;
-  const bool rgb_first = (foreground && wanted.foreground_rgb >= 0) || (background && wanted.background_rgb >= 0);
+  const bool foreground = wanted.foreground != pen_.foreground || wanted.foreground_value != pen_.foreground_value;
+  const bool background = wanted.background != pen_.background || wanted.background_value != pen_.background_value;
+  const bool extended_first =
+      (foreground && wanted.foreground_value >= 0) || (background && wanted.background_value >= 0);
   if (!pen_known_) {
     s.add_parameter(0);
-    if (rgb_first) {
+    if (extended_first) {
       s.add('m');
       s.add('\033');
       s.add('[');
     }
     pen_ = Pen{};
   }
-  if (foreground) s.add_colour(wanted.foreground, wanted.foreground_rgb);
-  if (background) s.add_colour(wanted.background, wanted.background_rgb);
+  if (foreground) s.add_colour(wanted.foreground, wanted.foreground_value, colours_);
+  if (background) s.add_colour(wanted.background, wanted.background_value, colours_);
+  if (wanted.bold != pen_.bold) s.add_parameter(wanted.bold ? 1 : 22);
   if (wanted.blink != pen_.blink) s.add_parameter(wanted.blink ? 5 : 25);
   if (wanted.reverse != pen_.reverse) s.add_parameter(wanted.reverse ? 7 : 27);
   s.add('m');

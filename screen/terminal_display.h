@@ -18,9 +18,11 @@
 // glyphs go wherever the terminal's cursor stands, and the terminal wraps them itself.
 //
 // Colours are sent as the terminal's palette numbers (its theme decides what they look
-// like), or, where it takes 24-bit colour, as the RGB values of the PC text screen's
-// own 16, the same under every theme.
-enum class TerminalColours { palette, rgb };
+// like); or, where it has 256 colours, as the entries of its 6 x 6 x 6 cube nearest the
+// PC text screen's own 16, which themes leave alone; or, where it takes 24-bit colour,
+// as the PC's RGB values themselves. dvtm ignores the bright foregrounds (90-97): it
+// gets the colour's dark number, bold.
+enum class TerminalColours { palette, palette_bright_as_bold, cube, rgb };
 
 class TerminalDisplay final : public Display {
  public:
@@ -45,13 +47,15 @@ class TerminalDisplay final : public Display {
 
  private:
   // The SGR state of the terminal: each colour as its parameter (39 or 30-37 or 90-97;
-  // 49 or 40-47), or as 38 or 48 with an RGB value (0xRRGGBB); blink; reverse video,
-  // which draws a block as a cell of its colour.
+  // 49 or 40-47), or as 38 or 48 with a cube entry (16-231) or an RGB value (0xRRGGBB),
+  // by the display's colours; bold; blink; reverse video, which draws a block as a cell
+  // of its colour.
   struct Pen {
     int foreground = 39;
     int background = 49;
-    int32_t foreground_rgb = -1;  // with foreground 38
-    int32_t background_rgb = -1;  // with background 48
+    int32_t foreground_value = -1;  // with foreground 38
+    int32_t background_value = -1;  // with background 48
+    bool bold = false;
     bool blink = false;
     bool reverse = false;
 
@@ -61,6 +65,8 @@ class TerminalDisplay final : public Display {
   static constexpr std::string_view kReset = "\033[0m";
 
   Pen pen_for(TextAttribute attribute, bool reverse = false) const;
+  void set_foreground(Pen& pen, int pc_colour) const;
+  void set_background(Pen& pen, int pc_colour) const;
   void put_stand_in_blocks(std::string_view glyphs, TextAttribute attribute);
   void make_room(size_t bytes);
   void emit(std::string_view piece);

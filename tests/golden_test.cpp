@@ -55,23 +55,33 @@ std::string escaped(const std::string& bytes) {
   return out;
 }
 
-// A cell's colour as one character: a palette index in hex, "." for the terminal's own,
-// or for a 24-bit colour a capital letter that the picture's legend gives.
-char colour_code(const EmulatedTerminal& t, int column, int row, bool foreground, std::vector<int32_t>& legend) {
+// A colour that a picture's legend names: a 24-bit one, or an entry of the 256 past
+// the first 16.
+struct LegendColour {
+  bool indexed;
+  int32_t value;
+  friend bool operator==(const LegendColour&, const LegendColour&) = default;
+};
+
+// A cell's colour as one character: a palette index (0-15) in hex, "." for the
+// terminal's own, or for a 24-bit colour or one of the 256 past the first 16 a capital
+// letter that the picture's legend gives.
+char colour_code(const EmulatedTerminal& t, int column, int row, bool foreground, std::vector<LegendColour>& legend) {
   const int colour = foreground ? t.foreground(column, row) : t.background(column, row);
   if (colour == kDefaultColour) return '.';
-  if (colour != kRgbColour) return "0123456789abcdef"[colour & 15];
-  const int32_t rgb = t.rgb(column, row, foreground);
+  if (colour >= 0 && colour < 16) return "0123456789abcdef"[colour];
+  const LegendColour named = colour == kRgbColour ? LegendColour{false, t.rgb(column, row, foreground)}
+                                                  : LegendColour{true, colour};
   size_t k = 0;
-  while (k < legend.size() && legend[k] != rgb) ++k;
-  if (k == legend.size()) legend.push_back(rgb);
+  while (k < legend.size() && !(legend[k] == named)) ++k;
+  if (k == legend.size()) legend.push_back(named);
   return static_cast<char>('A' + k % 26);
 }
 
 // The screen, row by row down to the last one that holds anything: the glyphs, then the
 // foreground and background of each cell (colour_code), then its attributes where any
-// is on (b bold, i italic, u underline, r reverse, s strike, k blink); last, the 24-bit
-// colours' legend where there are any, and the cursor.
+// is on (b bold, i italic, u underline, r reverse, s strike, k blink); last, the legend
+// of the 24-bit and 256-colour entries where there are any, and the cursor.
 std::string cells(const EmulatedTerminal& t) {
   int last = 1;
   for (int r = 1; r <= t.rows(); ++r) {
@@ -80,7 +90,7 @@ std::string cells(const EmulatedTerminal& t) {
     }
   }
   std::string out;
-  std::vector<int32_t> legend;
+  std::vector<LegendColour> legend;
   for (int r = 1; r <= last; ++r) {
     std::string text, fg, bg, attributes;
     bool any = false;
@@ -105,7 +115,13 @@ std::string cells(const EmulatedTerminal& t) {
   }
   for (size_t k = 0; k < legend.size(); ++k) {
     char line[24];
-    std::snprintf(line, sizeof line, "rgb %c #%06X\n", static_cast<char>('A' + k % 26), static_cast<unsigned>(legend[k]));
+    const char letter = static_cast<char>('A' + k % 26);
+    const auto value = static_cast<unsigned>(legend[k].value);
+    if (legend[k].indexed) {
+      std::snprintf(line, sizeof line, "256 %c %u\n", letter, value);
+    } else {
+      std::snprintf(line, sizeof line, "rgb %c #%06X\n", letter, value);
+    }
     out += line;
   }
   out += "cursor " + std::to_string(t.cursor_column()) + "," + std::to_string(t.cursor_row()) + "\n";
@@ -156,12 +172,19 @@ TEST(GoldenScreens, ThePicturesAUserSees) {
       {"rgb-80-number", 80, 16, {"COLORTERM=truecolor"}, true, true},
       {"rgb-24", 24, 22, {"COLORTERM=24bit"}, false, false},
       // Where COLORTERM comes from the terminal around: plain xterm takes it; GNU screen and
-      // dvtm keep the palette; tmux, whose TERM is screen... too, takes it.
+      // dvtm do not (the cube where TERM says 256 colours, else the palette); tmux, whose
+      // TERM is screen... too, takes it.
       {"xterm-rgb-40", 40, 18, {"TERM=xterm", "COLORTERM=truecolor"}, false, true},
       {"screen-rgb-80", 80, 16, {"TERM=screen", "COLORTERM=truecolor", "STY=4242.pts-1.host"}, false, true},
       {"dvtm-rgb-40", 40, 18, {"TERM=dvtm-256color", "COLORTERM=truecolor"}, false, true},
       {"tmux-rgb-24", 24, 22, {"TERM=screen-256color", "COLORTERM=truecolor", "TMUX=/tmp/tmux-0/default,1,0"}, false,
        true},
+      // A TERM of 256 colours and no COLORTERM, as over ssh: the cube's entries.
+      {"256-80-number", 80, 16, {"TERM=xterm-256color"}, true, true},
+      {"256-24", 24, 22, {"TERM=xterm-256color"}, false, false},
+      {"screen-256-40", 40, 18, {"TERM=screen-256color", "COLORTERM=truecolor", "STY=4242.pts-1.host"}, false, true},
+      // dvtm without 256 colours ignores the bright foregrounds: bold instead.
+      {"dvtm-40", 40, 18, {"TERM=dvtm", "COLORTERM=truecolor"}, false, true},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.name);

@@ -1,6 +1,7 @@
 // The whole program: a quotation framed on an emulated terminal, as plain text, and
 // every way a run can fail.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -480,27 +481,37 @@ TEST(QuotePicture, NarrowPicturesWhole) {
 
 // 24-bit colour only where the terminal says it takes it and the locale is UTF-8, and
 // not inside GNU screen or dvtm, which pass COLORTERM on but misread 38;2 (tmux, whose
-// TERM is screen... too, takes it); the palette elsewhere, and no colour at all where
-// there is none. A 24-bit colour comes first in its sequence, the reset before it in one
-// of its own, as mlterm needs.
-TEST(QuotePicture, TwentyFourBitColourWhereTheTerminalSaysSo) {
+// TERM is screen... too, takes it); else the 256-colour cube where TERM names 256
+// colours; the palette elsewhere, and no colour at all where there is none. A 24-bit or
+// cube colour comes first in its sequence, the reset before it in one of its own, as
+// mlterm needs.
+TEST(QuotePicture, ColoursByWhatTheTerminalSays) {
   TempDir dir;
   write_single_record_library(dir, "Short.");
-  const std::string rgb = "\033[0m\033[38;2;0;170;170;48;2;0;0;170m", palette = "\033[0;36;44m";
+  const std::string rgb = "\033[0m\033[38;2;0;170;170;48;2;0;0;170m", cube = "\033[0m\033[38;5;37;48;5;19m",
+                    palette = "\033[0;36;44m";
   const struct {
     std::vector<std::string> environment;
     std::string pen;  // the first colours sent, or "" for none
   } cases[] = {
       {{}, palette},
+      {{"TERM=linux"}, palette},
       {{"COLORTERM=truecolor"}, rgb},
       {{"COLORTERM=24bit"}, rgb},
       {{"COLORTERM=yes"}, palette},
       {{"COLORTERM=truecolor", "LANG=fr_FR.ISO-8859-1"}, "\033[0;36;44;7m"},
       {{"COLORTERM=truecolor", "NO_COLOR=1"}, ""},
+      {{"TERM=xterm-256color", "NO_COLOR=1"}, ""},
+      {{"TERM=dumb"}, ""},
       {{"COLORTERM=truecolor", "STY=4242.pts-1.host"}, palette},
-      {{"COLORTERM=truecolor", "TERM=screen-256color"}, palette},
-      {{"COLORTERM=truecolor", "TERM=screen.xterm-256color", "STY=4242.pts-1.host"}, palette},
-      {{"COLORTERM=truecolor", "TERM=dvtm-256color"}, palette},
+      {{"COLORTERM=truecolor", "TERM=screen"}, palette},
+      {{"COLORTERM=truecolor", "TERM=dvtm"}, palette},
+      {{"TERM=xterm-256color"}, cube},
+      {{"COLORTERM=truecolor", "TERM=xterm-256color"}, rgb},
+      {{"TERM=xterm-256color", "LANG=fr_FR.ISO-8859-1"}, "\033[0m\033[38;5;37;48;5;19;7m"},
+      {{"COLORTERM=truecolor", "TERM=screen-256color"}, cube},
+      {{"COLORTERM=truecolor", "TERM=screen.xterm-256color", "STY=4242.pts-1.host"}, cube},
+      {{"COLORTERM=truecolor", "TERM=dvtm-256color"}, cube},
       {{"COLORTERM=truecolor", "TERM=screen-256color", "TMUX=/tmp/tmux-0/default,99,0"}, rgb},
       {{"COLORTERM=truecolor", "TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,99,0"}, rgb},
   };
@@ -518,6 +529,69 @@ TEST(QuotePicture, TwentyFourBitColourWhereTheTerminalSaysSo) {
     std::string named;
     for (const std::string& e : c.environment) named += e + " ";
     EXPECT_EQ(pen, c.pen) << named;
+  }
+}
+
+// The contrast of two colours as the web's accessibility guidelines define it, from
+// their relative luminance: (lighter + 0.05) / (darker + 0.05).
+double luminance(int32_t rgb) {
+  double sum = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (int k = 0; k < 3; ++k) {
+    const double c = ((rgb >> (16 - 8 * k)) & 0xFF) / 255.0;
+    sum += weights[k] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+double contrast(int32_t a, int32_t b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A cell's colour as RGB: a 24-bit one as it is, an entry of the 256-colour cube
+// (16-231) by the levels xterm gives it; -1 for the palette's 16 and the terminal's own,
+// which its theme decides.
+int32_t cell_rgb(const EmulatedTerminal& t, int column, int row, bool foreground) {
+  const int colour = foreground ? t.foreground(column, row) : t.background(column, row);
+  if (colour == kRgbColour) return t.rgb(column, row, foreground);
+  if (colour < 16 || colour > 231) return -1;
+  constexpr int32_t kLevels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+  const int n = colour - 16;
+  return (kLevels[n / 36] << 16) | (kLevels[n / 6 % 6] << 8) | kLevels[n % 6];
+}
+
+// Where the colours do not come from the terminal's theme, they can be read: the
+// quotation's words at least 7 : 1 on the band, the credit and the rules at least
+// 4.5 : 1.
+TEST(QuotePicture, ColoursOfTheirOwnCanBeRead) {
+  TempDir dir;
+  write_single_record_library(dir, "Words of the quotation.");
+  const std::vector<std::string> environments[] = {
+      {"COLORTERM=truecolor"},
+      {"TERM=xterm-256color"},
+      {"TERM=screen-256color", "COLORTERM=truecolor", "STY=4242.pts-1.host"},
+  };
+  for (const auto& environment : environments) {
+    SCOPED_TRACE(environment.front());
+    EmulatedTerminal terminal(80, 25);
+    TerminalRunSettings settings;
+    settings.environment = environment;
+    ASSERT_EQ(terminal.run({VELTIS_PROGRAM, dir.path("lib.quo"), dir.path("lib.idx")}, settings).status, 0);
+    int words = 0, others = 0;
+    for (int row = 1; row <= terminal.rows(); ++row) {
+      const bool quotation = terminal.row_text(row).find("Words of the quotation.") != std::string::npos;
+      for (int column = 1; column <= terminal.columns(); ++column) {
+        if (terminal.code_point(column, row) <= U' ') continue;
+        const int32_t fg = cell_rgb(terminal, column, row, true), bg = cell_rgb(terminal, column, row, false);
+        ASSERT_GE(fg, 0) << column << "," << row;
+        ASSERT_GE(bg, 0) << column << "," << row;
+        EXPECT_GE(contrast(fg, bg), quotation ? 7.0 : 4.5) << column << "," << row;
+        ++(quotation ? words : others);
+      }
+    }
+    EXPECT_EQ(words, 20);   // the letters and the stop
+    EXPECT_GT(others, 80);  // two rules and the credit
   }
 }
 

@@ -51,7 +51,7 @@ std::string read_waiting(int fd, int wait_ms) {
   // A program ended by SIGQUIT leaves no core file behind.
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  setenv("TERM", "xterm-256color", 1);
+  setenv("TERM", "xterm", 1);
   setenv("LANG", "C.UTF-8", 1);
   for (const char* name : {"NO_COLOR", "LC_ALL", "LC_CTYPE", "COLORTERM", "STY", "TMUX"}) unsetenv(name);
   for (const std::string& entry : settings.environment) putenv(const_cast<char*>(entry.c_str()));

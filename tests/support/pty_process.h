@@ -13,7 +13,7 @@ struct TerminalRunSettings {
   // Bytes that reach the program's terminal input before it starts, as if typed ahead.
   std::string typed_ahead;
   // Extra environment entries (NAME=value, or NAME alone to remove one) for the
-  // program, which otherwise gets TERM=xterm-256color, LANG=C.UTF-8, and neither
+  // program, which otherwise gets TERM=xterm (16 colours), LANG=C.UTF-8, and neither
   // NO_COLOR nor LC_ALL nor LC_CTYPE.
   std::vector<std::string> environment;
   // Run the program as a background job of a shell with job control, which stays in
