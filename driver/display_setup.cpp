@@ -72,6 +72,17 @@ bool inside_a_multiplexer_without_rgb(const RunEnvironment& env) {
   return term_begins_with(env, "screen") || term_begins_with(env, "dvtm");
 }
 
+// TERM names 256 colours: xterm-256color, screen.xterm-256color, rxvt-unicode-256color.
+// A plain search: the C library's strstr sets up a two-way search, which costs more than
+// the rest of the choice.
+bool names_256_colours(const char* term) {
+  if (term == nullptr) return false;
+  for (const char* two = std::strchr(term, '2'); two != nullptr; two = std::strchr(two + 1, '2')) {
+    if (std::strncmp(two, "256color", 8) == 0) return true;
+  }
+  return false;
+}
+
 // 24-bit colour where the terminal says it takes it, by the common convention
 // (COLORTERM "truecolor" or "24bit"), and the character set is UTF-8, but not inside
 // screen or dvtm. Else the 256-colour cube where TERM names 256 colours (xterm-256color,
@@ -82,7 +93,7 @@ TerminalColours colours_for(const RunEnvironment& env, TerminalCharset charset) 
   const char* colorterm = env.colorterm;
   const bool rgb = set(colorterm) && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
   if (rgb && charset == TerminalCharset::utf8 && !inside_a_multiplexer_without_rgb(env)) return TerminalColours::rgb;
-  if (set(env.term) && std::strstr(env.term, "256color") != nullptr) return TerminalColours::cube;
+  if (names_256_colours(env.term)) return TerminalColours::cube;
   return term_begins_with(env, "dvtm") ? TerminalColours::palette_bright_as_bold : TerminalColours::palette;
 }
 

@@ -1,6 +1,7 @@
 #include "screen/terminal_display.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <tuple>
@@ -23,22 +24,20 @@ constexpr int32_t kPcColourRgb[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-// The cube's six levels are 0, 95, 135, 175, 215 and 255: the PC's 0x00, 0x55, 0xAA and
-// 0xFF are nearest the first, the second, the fourth and the last.
-int cube_level(int32_t channel) {
-  switch (channel) {
-    case 0x00: return 0;
-    case 0x55: return 1;
-    case 0xAA: return 3;
-    default: return 5;
-  }
-}
-
-// The 256-colour cube's entry nearest a PC colour: blue is 19 (#0000AF), cyan 37
+// The 256-colour cube's entries nearest the PC's 16 colours: the cube's six levels are
+// 0, 95, 135, 175, 215 and 255, and the PC's 0x00, 0x55, 0xAA and 0xFF are nearest the
+// first, the second, the fourth and the last; so blue is 19 (#0000AF), cyan 37
 // (#00AFAF), bright white 231 (#FFFFFF).
-int32_t cube_entry(int32_t rgb) {
-  return 16 + 36 * cube_level(rgb >> 16) + 6 * cube_level((rgb >> 8) & 0xFF) + cube_level(rgb & 0xFF);
-}
+constexpr std::array<int32_t, 16> kPcColourCube = [] {
+  const auto level = [](int32_t channel) { return channel == 0x00 ? 0 : channel == 0x55 ? 1 : channel == 0xAA ? 3 : 5; };
+  std::array<int32_t, 16> entries{};
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const int32_t rgb = kPcColourRgb[k];
+    entries[k] = 16 + 36 * level(rgb >> 16) + 6 * level((rgb >> 8) & 0xFF) + level(rgb & 0xFF);
+  }
+  return entries;
+}();
+static_assert(kPcColourCube[1] == 19 && kPcColourCube[3] == 37 && kPcColourCube[15] == 231);
 
 // A whole sequence is built before it is appended, so that no write cuts it: a reset of
 // its own, two RGB colours, blink and reverse take at most 46 bytes (bold comes only with
@@ -65,8 +64,10 @@ struct Sequence {
     add_parameter(code);
     if (value < 0) return;
     if (colours == TerminalColours::cube) {
-      add_parameter(5);
-      add_parameter(value);
+      add(';');
+      add('5');
+      add(';');
+      add_number(value);
       return;
     }
     for (const int part : {2, value >> 16, (value >> 8) & 0xFF, value & 0xFF}) add_parameter(part);
@@ -100,10 +101,9 @@ TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a, bool reverse) con
 }
 
 void TerminalDisplay::set_foreground(Pen& pen, int pc_colour) const {
-  const int32_t rgb = kPcColourRgb[pc_colour & 15];
   switch (colours_) {
-    case TerminalColours::rgb: pen.foreground = 38, pen.foreground_value = rgb; return;
-    case TerminalColours::cube: pen.foreground = 38, pen.foreground_value = cube_entry(rgb); return;
+    case TerminalColours::rgb: pen.foreground = 38, pen.foreground_value = kPcColourRgb[pc_colour & 15]; return;
+    case TerminalColours::cube: pen.foreground = 38, pen.foreground_value = kPcColourCube[pc_colour & 15]; return;
     case TerminalColours::palette_bright_as_bold:
       pen.foreground = 30 + ansi_colour(pc_colour & 7);
       pen.bold = pc_colour >= 8;
@@ -115,10 +115,9 @@ void TerminalDisplay::set_foreground(Pen& pen, int pc_colour) const {
 }
 
 void TerminalDisplay::set_background(Pen& pen, int pc_colour) const {
-  const int32_t rgb = kPcColourRgb[pc_colour & 7];
   switch (colours_) {
-    case TerminalColours::rgb: pen.background = 48, pen.background_value = rgb; return;
-    case TerminalColours::cube: pen.background = 48, pen.background_value = cube_entry(rgb); return;
+    case TerminalColours::rgb: pen.background = 48, pen.background_value = kPcColourRgb[pc_colour & 7]; return;
+    case TerminalColours::cube: pen.background = 48, pen.background_value = kPcColourCube[pc_colour & 7]; return;
     case TerminalColours::palette_bright_as_bold:
     case TerminalColours::palette: pen.background = 40 + ansi_colour(pc_colour & 7); return;
   }
