@@ -58,8 +58,18 @@ bool terminal_takes_escapes(const char* term, const char* no_color) {
   return !set(no_color) && set(term) && std::strcmp(term, "dumb") != 0;
 }
 
-bool term_begins_with(const RunEnvironment& env, const char* prefix) {
-  return set(env.term) && std::strncmp(env.term, prefix, std::strlen(prefix)) == 0;
+// Whether text begins with the letters of word; checked letter by letter, inlined: the
+// C library's strncmp costs more than the rest of the choice of colours.
+template <size_t N>
+bool begins_with(const char* text, const char (&word)[N]) {
+  for (size_t k = 0; k + 1 < N; ++k)
+    if (text[k] != word[k]) return false;
+  return true;
+}
+
+template <size_t N>
+bool term_begins_with(const RunEnvironment& env, const char (&prefix)[N]) {
+  return env.term != nullptr && begins_with(env.term, prefix);
 }
 
 // Inside GNU screen (STY set) or dvtm: their windows pass COLORTERM on from the terminal
@@ -73,13 +83,12 @@ bool inside_a_multiplexer_without_rgb(const RunEnvironment& env) {
 }
 
 // TERM names 256 colours: xterm-256color, screen.xterm-256color, rxvt-unicode-256color.
-// A plain search: the C library's strstr sets up a two-way search, which costs more than
-// the rest of the choice.
+// A plain search: the C library's strstr and strchr set up word-wide searches, which cost
+// more than the rest of the choice on a name so short.
 bool names_256_colours(const char* term) {
   if (term == nullptr) return false;
-  for (const char* two = std::strchr(term, '2'); two != nullptr; two = std::strchr(two + 1, '2')) {
-    if (std::strncmp(two, "256color", 8) == 0) return true;
-  }
+  for (const char* at = term; *at != '\0'; ++at)
+    if (*at == '2' && begins_with(at, "256color")) return true;
   return false;
 }
 

@@ -64,9 +64,9 @@ struct Sequence {
     add_parameter(code);
     if (value < 0) return;
     if (colours == TerminalColours::cube) {
-      add(';');
-      add('5');
-      add(';');
+      if (length + 3 > kCapacity) return;
+      std::memcpy(bytes + length, ";5;", 3);
+      length += 3;
       add_number(value);
       return;
     }
@@ -91,16 +91,7 @@ TerminalDisplay::TerminalDisplay(OutputBuffer& out, ScreenSize terminal, int max
 // The terminal cannot be asked for a cell's colours: the program starts in its defaults.
 TextAttribute TerminalDisplay::attribute_at(CellPosition) const { return kDisplayOwnColours; }
 
-TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a, bool reverse) const {
-  Pen pen;
-  pen.reverse = reverse;
-  if (!a.inherited_foreground) set_foreground(pen, foreground_of(a));
-  if (!a.inherited_background) set_background(pen, background_of(a));
-  pen.blink = blinks(a);
-  return pen;
-}
-
-void TerminalDisplay::set_foreground(Pen& pen, int pc_colour) const {
+[[gnu::always_inline]] inline void TerminalDisplay::set_foreground(Pen& pen, int pc_colour) const {
   switch (colours_) {
     case TerminalColours::rgb: pen.foreground = 38, pen.foreground_value = kPcColourRgb[pc_colour & 15]; return;
     case TerminalColours::cube: pen.foreground = 38, pen.foreground_value = kPcColourCube[pc_colour & 15]; return;
@@ -114,13 +105,22 @@ void TerminalDisplay::set_foreground(Pen& pen, int pc_colour) const {
   }
 }
 
-void TerminalDisplay::set_background(Pen& pen, int pc_colour) const {
+[[gnu::always_inline]] inline void TerminalDisplay::set_background(Pen& pen, int pc_colour) const {
   switch (colours_) {
     case TerminalColours::rgb: pen.background = 48, pen.background_value = kPcColourRgb[pc_colour & 7]; return;
     case TerminalColours::cube: pen.background = 48, pen.background_value = kPcColourCube[pc_colour & 7]; return;
     case TerminalColours::palette_bright_as_bold:
     case TerminalColours::palette: pen.background = 40 + ansi_colour(pc_colour & 7); return;
   }
+}
+
+TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a, bool reverse) const {
+  Pen pen;
+  pen.reverse = reverse;
+  if (!a.inherited_foreground) set_foreground(pen, foreground_of(a));
+  if (!a.inherited_background) set_background(pen, background_of(a));
+  pen.blink = blinks(a);
+  return pen;
 }
 
 // Each write that reaches the terminal ends with its colours reset, and the next one
