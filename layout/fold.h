@@ -4,10 +4,10 @@
 #include <string_view>
 
 // Where a row of the band folds when a glyph would pass its edge, as a typesetter folds
-// it: after the row's last blank, where one stands after its first cell and past the
-// blanks a fold began the row with, so that the word after that blank moves down whole;
-// and at the edge where the row has no such blank (a word longer than the row). The
-// screen folds a narrow band by it, and build --wrap folds the lines it stores.
+// it: after the row's last blank, where one stands after its first cell, past the blanks
+// a fold began the row with and after the row's first text, so that the word after that
+// blank moves down whole; and at the edge where the row has no such blank (a word longer
+// than the row). The row setter folds by it.
 struct RowFold {
   size_t keep = 0;  // the cells that stay on the row; those after them move down
   int indent = 0;   // the blanks the next row begins with

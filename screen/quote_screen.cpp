@@ -29,190 +29,19 @@ void QuoteScreen::repeat(uint8_t byte, int times) {
     console_.write_text({run, static_cast<size_t>(std::min(times, kBandColumns))});
 }
 
-void QuoteScreen::draw_set_row(size_t cells) {
-  if (row_.drawn > 0 && row_.drawn_again) {
+// A row the setter is done with: the first row's indent is on the screen already,
+// unless an overstrike reached it; the rows a line folds onto each start a band row.
+void QuoteScreen::take_row(const SetRow& row) {
+  size_t from = static_cast<size_t>(row.start);
+  if (row.start_overwritten) {
     console_.put_byte(kCarriageReturn);
-    row_.drawn = 0;
+    from = 0;
   }
-  const size_t from = static_cast<size_t>(row_.drawn), to = std::min(cells, static_cast<size_t>(row_.written));
-  if (to > from) console_.write_text({row_.cells + from, to - from});
+  if (row.cells.size() > from) console_.write_text(row.cells.substr(from));
+  if (!row.ends_line) new_line();
 }
 
-void QuoteScreen::start_set_line() {
-  row_ = SetRow{};
-  std::memset(row_.cells, kSpace, sizeof row_.cells);
-  held_.holding = false;
-}
-
-// The row is drawn as it stands, held text set flush right; a new line starts a new
-// row, and the next line's state with it.
-void QuoteScreen::end_set_line(bool with_new_line) {
-  if (held_.holding) set_flush_right();
-  draw_set_row(static_cast<size_t>(band_columns_));
-  if (with_new_line) new_line();
-  start_set_line();
-}
-
-// A row that a glyph would pass folds: at the edge (after a space that arrived there),
-// or where the fold puts it, the cells after it moving down whole onto the next row,
-// after the line's leading blanks where the fold repeats them. Those blanks are no
-// place to fold at.
-void QuoteScreen::fold_set_row(bool at_edge) {
-  const std::string_view cells(row_.cells, static_cast<size_t>(band_columns_));
-  if (row_.line_indent < 0) {
-    const size_t blanks = std::min(cells.find_first_not_of(' '), static_cast<size_t>(row_.written));
-    row_.line_indent = static_cast<int>(blanks);
-    row_.fixed = std::max(row_.fixed, blanks);
-  }
-  RowFold fold = fold_row(cells, cells.size(), row_.fixed, row_.line_indent);
-  if (at_edge) fold.keep = cells.size();
-  char moved[kBandColumns];
-  const size_t moving = cells.size() - fold.keep;
-  std::memcpy(moved, row_.cells + fold.keep, moving);
-  draw_set_row(fold.keep);
-  new_line();
-  const int line_indent = row_.line_indent;
-  start_set_line();
-  row_.line_indent = line_indent;
-  row_.fixed = static_cast<size_t>(fold.indent);
-  std::memcpy(row_.cells + fold.indent, moved, moving);
-  row_.written = fold.indent + static_cast<int>(moving);
-  row_.cursor = row_.written + 1;
-  row_.after_fold = moving == 0;
-}
-
-// Whether the line's leading blanks are to be weighed against its text: on the line's
-// first row, before it folds, when it has such blanks and nothing has moved back on it.
-bool QuoteScreen::may_hold_text() const {
-  return !row_.set_aside && !row_.overstruck && row_.line_indent < 0 && row_.written > row_.start &&
-         row_.cells[row_.start] == kSpace;
-}
-
-// The row's text after the leading blanks is taken back to be held, with what follows.
-void QuoteScreen::hold_text() {
-  row_.set_aside = true;
-  int first = row_.start;
-  while (first < row_.written && row_.cells[first] == kSpace) ++first;
-  held_.holding = true;
-  held_.leading = first - row_.start;
-  held_.length = held_.blanks_after = 0;
-  for (int i = first; i < row_.written; ++i) hold_byte(static_cast<uint8_t>(row_.cells[i]));
-}
-
-// A byte of the held text. Blanks before it are the line's; a glyph past what the row
-// holds alone, or a backspace or carriage return, lets the text go to be set as it
-// comes.
-void QuoteScreen::hold_byte(uint8_t byte) {
-  switch (byte) {
-    case kBell:
-      console_.put_byte(kBell);
-      return;
-    case kBackspace:
-    case kCarriageReturn:
-      let_text_go();
-      set_byte(byte);
-      return;
-    case kTab:
-      for (int s = 0; s < kTabBlanksOnTheBand; ++s) hold_byte(kSpace);
-      return;
-    case kSpace:
-      if (held_.length > 0) ++held_.blanks_after;
-      return;
-    default:
-      if (held_.length + held_.blanks_after + 1 > band_columns_ - row_.start) {
-        let_text_go();
-        set_byte(byte);
-        return;
-      }
-      std::memset(held_.cells + held_.length, kSpace, static_cast<size_t>(held_.blanks_after));
-      held_.length += held_.blanks_after;
-      held_.blanks_after = 0;
-      held_.cells[held_.length++] = static_cast<char>(byte);
-      return;
-  }
-}
-
-// The line ended with its text held: it fits the row, and its blanks shrink so that it
-// ends at the edge.
-void QuoteScreen::set_flush_right() {
-  held_.holding = false;
-  std::memset(row_.cells + row_.start, kSpace, static_cast<size_t>(band_columns_ - row_.start));
-  std::memcpy(row_.cells + band_columns_ - held_.length, held_.cells, static_cast<size_t>(held_.length));
-  row_.written = band_columns_;
-  row_.cursor = band_columns_ + 1;
-}
-
-// The text does not fit the row by itself: it is set again as it came, after the line's
-// blanks where a fold may repeat them, and from the row's start where it may not.
-void QuoteScreen::let_text_go() {
-  held_.holding = false;
-  const int blanks =
-      repeated_indent(row_.start + held_.leading, static_cast<size_t>(band_columns_)) > 0 ? held_.leading : 0;
-  std::memset(row_.cells + row_.start, kSpace, static_cast<size_t>(band_columns_ - row_.start));
-  row_.written = row_.start + blanks;
-  row_.cursor = row_.written + 1;
-  for (int i = 0; i < held_.length; ++i) set_byte(static_cast<uint8_t>(held_.cells[i]));
-  for (int i = 0; i < held_.blanks_after; ++i) set_byte(kSpace);
-}
-
-void QuoteScreen::set_glyph(uint8_t glyph) {
-  if (row_.cursor > band_columns_) {
-    if (may_hold_text()) {
-      hold_text();
-      hold_byte(glyph);
-      return;
-    }
-    fold_set_row(row_.space_past_edge);
-    while (row_.cursor > band_columns_) fold_set_row(false);
-  }
-  row_.after_fold = false;
-  if (row_.cursor <= row_.drawn) row_.drawn_again = true;
-  row_.cells[row_.cursor - 1] = static_cast<char>(glyph);
-  row_.written = std::max(row_.written, row_.cursor);
-  ++row_.cursor;
-}
-
-// A byte as the band's row takes it: a glyph set in its cell; a space too, but one
-// arriving past the edge is dropped, the row then folding at its edge, and one on a row
-// that holds only its fold's blanks is dropped; a backspace or carriage return moves
-// the cursor as a terminal does from past its last column; a bell rings.
-void QuoteScreen::set_byte(uint8_t byte) {
-  if (held_.holding) {
-    hold_byte(byte);
-    return;
-  }
-  switch (byte) {
-    case kBell:
-      row_.after_fold = false;
-      console_.put_byte(kBell);
-      return;
-    case kBackspace:
-    case kCarriageReturn:
-      row_.after_fold = row_.space_past_edge = false;
-      row_.overstruck = true;
-      row_.cursor = band_column_after(std::min(row_.cursor, band_columns_), byte);
-      return;
-    case kTab:
-      for (int s = 0; s < kTabBlanksOnTheBand; ++s) set_byte(kSpace);
-      return;
-    case kSpace:
-      if (row_.cursor > band_columns_) {
-        if (may_hold_text()) {
-          hold_text();
-          hold_byte(kSpace);
-          return;
-        }
-        row_.space_past_edge = true;
-        return;
-      }
-      if (row_.after_fold) return;
-      set_glyph(kSpace);
-      return;
-    default:
-      set_glyph(byte);
-      return;
-  }
-}
+void QuoteScreen::ring() { console_.put_byte(kBell); }
 
 // The index of the first line feed or tab in text from from on, or its size: 8 bytes at
 // a time, where bytes 8, 9 and 10 become 0, 1 and 2 and a backspace among them is
@@ -256,8 +85,23 @@ void QuoteScreen::draw_full_piece(std::string_view piece) {
   }
 }
 
-// The body is read in pieces, descrambled as they come; a narrow band sets its rows a
-// byte at a time and draws each once it is done.
+// A piece of the body on a narrow band: its lines to the setter, each line feed ending
+// one and starting a band row.
+void QuoteScreen::set_narrow_piece(std::string_view piece) {
+  for (size_t start = 0; start < piece.size();) {
+    const void* feed = std::memchr(piece.data() + start, kLineFeed, piece.size() - start);
+    const size_t end = feed == nullptr ? piece.size() : static_cast<size_t>(static_cast<const char*>(feed) - piece.data());
+    setter_->put(piece.substr(start, end - start));
+    if (end == piece.size()) break;
+    setter_->end_line();
+    new_line();
+    setter_->start_line(0);
+    start = end + 1;
+  }
+}
+
+// The body is read in pieces, descrambled as they come; a narrow band draws each row
+// once the setter is done with it.
 bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
   uint8_t piece[512];
   bool whole = true;
@@ -265,13 +109,7 @@ bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
     const size_t wanted = std::min(left, sizeof piece);
     const size_t got = source.read_body({piece, wanted});
     if (narrow_) {
-      for (size_t i = 0; i < got; ++i) {
-        if (piece[i] == kLineFeed) {
-          end_set_line(true);
-        } else {
-          set_byte(piece[i]);
-        }
-      }
+      set_narrow_piece({reinterpret_cast<const char*>(piece), got});
     } else {
       draw_full_piece({reinterpret_cast<const char*>(piece), got});
     }
@@ -281,7 +119,7 @@ bool QuoteScreen::draw_body(int16_t length, QuoteSource& source) {
       break;
     }
   }
-  if (narrow_) end_set_line(false);
+  if (narrow_) setter_->end_line();
   return whole;
 }
 
@@ -295,10 +133,10 @@ void QuoteScreen::write_credit() {
     console_.write_text(kCredit);
     return;
   }
-  end_set_line(false);
-  for (int s = 0; s < lead; ++s) set_byte(kSpace);
-  for (const char c : kCredit) set_byte(static_cast<uint8_t>(c));
-  end_set_line(false);
+  setter_->start_line(0);
+  for (int s = 0; s < lead; ++s) setter_->put_byte(kSpace);
+  setter_->put(kCredit);
+  setter_->end_line();
 }
 
 // In the colours already on the screen; the line feeds keep the column.
@@ -324,11 +162,10 @@ bool QuoteScreen::draw_band(const QuoteHeader& header, QuoteSource& source) {
   new_line();
   new_line();
   // The indent of the text's first row only, in the rule's colour, as it was ever drawn.
-  console_.put_byte(kSpace);
+  repeat(kSpace, kFirstRowIndent);
   if (narrow_) {
-    end_set_line(false);
-    row_.start = row_.written = row_.drawn = 1;
-    row_.cursor = 2;
+    setter_.emplace(band_columns_, static_cast<RowSink&>(*this));
+    setter_->start_line(kFirstRowIndent);
   }
   console_.set_text_colour(kTextColour);
   const bool whole = draw_body(header.length, source);

@@ -3,16 +3,20 @@
 // that fits a row kept whole, a line pushed past the edge by its blanks set flush right;
 // and the number line above it wrapped by the terminal alone.
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "layout/band.h"
+#include "layout/row_setter.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/memory_display.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/screen_compare.h"
 #include "tests/support/shown_words.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -53,53 +57,106 @@ BandRun run_band(EmulatedTerminal& terminal, const TempDir& dir, const std::vect
   return band;
 }
 
-// Each fault of the old setting, in the fewest bytes that show it; the rows are what a
-// reader should see, in colour and in the plain picture alike.
-TEST(NarrowBand, SetAsATypesetterWould) {
-  const std::string franklin = "Early to bed and early to rise, makes a man healthy, wealthy and wise.\n"
-                               "                -- Benjamin Franklin";
-  const struct {
-    const char* name;
-    int width;
-    std::string body;
-    std::vector<std::string> rows;
-  } cases[] = {
-      // A word moved down onto a row that keeps the indentation, filling it.
-      {"indented_word_filling_a_row", 4, " ABC", {" ABC"}},
-      {"indentation_repeated", 8, "x\n  ABCDEFGHIJ", {" x", "  ABCDEF", "  GHIJ"}},
-      // Spaces past the edge are dropped: no empty row, and a backspace after them acts
-      // on the row they followed.
-      {"spaces_past_the_edge", 4, "abc   \ndef", {" abc", "def"}},
-      {"backspace_after_spaces_past_the_edge", 5, "abcd  \bX", {" abXd"}},
-      // A control byte in a word is no place to fold at.
-      {"bell_in_a_word", 4, "a b\ac", {" a", " bc"}},
-      {"overstruck_word", 6, "ab _\bxyz", {" ab", " xyz"}},
-      // An attribution: flush right where it fits the row, its blanks gone where not.
-      {"attribution_flush_right", 24, franklin,
-       {" Early to bed and early", " to rise, makes a man", " healthy, wealthy and", " wise.",
-        "    -- Benjamin Franklin"}},
-      {"attribution_exactly_the_row", 20, franklin,
-       {" Early to bed and", " early to rise,", " makes a man", " healthy, wealthy", " and wise.",
-        "-- Benjamin Franklin"}},
-      {"attribution_wider_than_the_row", 12, franklin,
-       {" Early to", " bed and", " early to", " rise, makes", " a man", " healthy,", " wealthy and", " wise.",
-        "-- Benjamin", "Franklin"}},
-      {"trailing_blanks_not_weighed", 12, "x\n          -- Ann   ", {" x", "      -- Ann"}},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    write_single_record_library(dir, c.body);
-    for (bool plain : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (plain ? ", plain" : ", colour"));
-      EmulatedTerminal terminal(c.width, 40);
-      const BandRun band = run_band(terminal, dir, plain ? std::vector<std::string>{"TERM=dumb"} : std::vector<std::string>{});
-      EXPECT_EQ(band.text, c.rows);
-      if (plain) continue;
-      for (int r = band.upper; r <= band.lower; ++r)
-        for (int col = 1; col <= c.width; ++col) EXPECT_EQ(terminal.background(col, r), kBlue) << col << "," << r;
+// {C*N} for N of the glyph C, and \t, \b, \r, \a and \\ for their bytes.
+std::string unescaped(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == '{' && at + 2 < text.size() && text[at + 2] == '*') {
+      const size_t close = text.find('}', at);
+      out.append(static_cast<size_t>(std::stoi(text.substr(at + 3, close - at - 3))), text[at + 1]);
+      at = close + 1;
+    } else if (text[at] == '\\' && at + 1 < text.size()) {
+      const char named = text[at + 1];
+      out += named == 't' ? '\t' : named == 'b' ? '\b' : named == 'r' ? '\r' : named == 'a' ? '\a' : named;
+      at += 2;
+    } else {
+      out += text[at++];
     }
   }
+  return out;
 }
+
+struct RowCase {
+  std::string name;
+  int width = 0;
+  std::string body;
+  std::vector<std::string> rows;
+  int lines = 0;
+};
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+// The cases of tests/scripts/row_rules.txt.
+std::vector<RowCase> row_cases() {
+  std::vector<RowCase> cases;
+  std::istringstream lines(TempDir::read_path(VELTIS_SOURCE_DIR "/tests/scripts/row_rules.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("case ", 0) == 0) {
+      cases.push_back({line.substr(5), 0, "", {}, 0});
+    } else if (line.rfind("width ", 0) == 0) {
+      cases.back().width = std::stoi(line.substr(6));
+    } else if (line.rfind("line ", 0) == 0) {
+      if (cases.back().lines++ > 0) cases.back().body += '\n';
+      cases.back().body += unescaped(line.substr(5));
+    } else if (line.rfind("row ", 0) == 0) {
+      const size_t open = line.find('|'), close = line.rfind('|');
+      cases.back().rows.push_back(unescaped(line.substr(open + 1, close - open - 1)));
+    }
+  }
+  return cases;
+}
+
+// The rows as the setter hands them on, without trailing blanks.
+class RowCollector final : public RowSink {
+ public:
+  void take_row(const SetRow& row) override {
+    std::string cells(row.cells);
+    while (!cells.empty() && cells.back() == ' ') cells.pop_back();
+    rows.push_back(cells);
+  }
+  void ring() override {}
+  std::vector<std::string> rows;
+};
+
+std::vector<std::string> set_rows(const std::string& body, int width) {
+  RowCollector collector;
+  RowSetter setter(width, collector);
+  setter.start_line(kFirstRowIndent);
+  size_t start = 0;
+  for (size_t feed = body.find('\n'); feed != std::string::npos; feed = body.find('\n', start)) {
+    setter.put(std::string_view(body).substr(start, feed - start));
+    setter.end_line();
+    setter.start_line(0);
+    start = feed + 1;
+  }
+  setter.put(std::string_view(body).substr(start));
+  setter.end_line();
+  return collector.rows;
+}
+
+class RowRules : public testing::TestWithParam<RowCase> {};
+
+// The rows a reader should see, from the setter and from the program on a terminal,
+// in colour and in the plain picture alike, the band whole in its colour.
+TEST_P(RowRules, SetAsAReaderSeesThem) {
+  const RowCase& c = GetParam();
+  ASSERT_GT(c.width, 0) << "the script names no width";
+  EXPECT_EQ(set_rows(c.body, c.width), c.rows) << "from the setter";
+  TempDir dir;
+  write_single_record_library(dir, c.body);
+  for (bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain" : "colour");
+    EmulatedTerminal terminal(c.width, 40);
+    const BandRun band = run_band(terminal, dir, plain ? std::vector<std::string>{"TERM=dumb"} : std::vector<std::string>{});
+    EXPECT_EQ(band.text, c.rows) << "on the terminal";
+    if (plain) continue;
+    for (int r = band.upper; r <= band.lower; ++r)
+      for (int col = 1; col <= c.width; ++col) EXPECT_EQ(terminal.background(col, r), kBlue) << col << "," << r;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NarrowBand, RowRules, testing::ValuesIn(row_cases()),
+                         [](const testing::TestParamInfo<RowCase>& param) { return param.param.name; });
 
 // Started from column 7 of a 12-column terminal, the number line, wider than the
 // terminal, wraps where the terminal wraps it, and the band starts on the row after it.
@@ -120,11 +177,13 @@ TEST(NarrowBand, NumberLineFromAColumnPastTheFirst) {
 // A small generator of bodies as fortune files hold them, the same on every run.
 class Bodies {
  public:
-  explicit Bodies(uint32_t seed) : state_(seed) {}
+  // With overstrikes or without: without, the words a reader sees are the body's own.
+  Bodies(uint32_t seed, bool overstrikes) : state_(seed), overstrikes_(overstrikes) {}
 
   // Lines of words from 1 to 30 letters, joined by runs of spaces and tabs, some with
-  // indentation narrower and wider than half the row, bells inside words, and
-  // attributions; no empty line.
+  // indentation narrower and wider than half the row, bells and overstrikes (an
+  // apostrophe, a backspace, a letter) inside words, and attributions, some with an
+  // overstrike; no empty line.
   std::string next() {
     std::string body;
     const int lines = 3 + below(6);
@@ -132,7 +191,7 @@ class Bodies {
       if (l > 0) body += '\n';
       const int kind = below(10);
       if (kind == 0) {
-        body += "\t\t-- " + word(3 + below(8)) + " " + word(3 + below(10));
+        body += "\t\t-- " + overstruck(word(3 + below(8)), 3) + " " + word(3 + below(10));
         continue;
       }
       if (kind < 4) body += std::string(static_cast<size_t>(1 + below(40)), ' ');
@@ -144,7 +203,7 @@ class Bodies {
           const size_t at = 1 + static_cast<size_t>(below(static_cast<int>(letters.size()) - 1));
           letters = letters.substr(0, at) + "\a" + letters.substr(at);
         }
-        body += letters;
+        body += overstruck(letters, 12);
       }
     }
     return body;
@@ -155,12 +214,20 @@ class Bodies {
     state_ = state_ * 1103515245u + 12345u;
     return static_cast<int>((state_ >> 8) % static_cast<uint32_t>(n));
   }
+  // One time in chances, an apostrophe overstruck by the letter after it, as the
+  // fortune files make an accent.
+  std::string overstruck(const std::string& letters, int chances) {
+    if (!overstrikes_ || letters.size() < 2 || below(chances) != 0) return letters;
+    const size_t at = 1 + static_cast<size_t>(below(static_cast<int>(letters.size()) - 1));
+    return letters.substr(0, at) + "'\b" + letters.substr(at);
+  }
   std::string word(int length) {
     std::string w;
     for (int i = 0; i < length; ++i) w += static_cast<char>('a' + below(26));
     return w;
   }
   uint32_t state_;
+  bool overstrikes_;
 };
 
 // Each word no longer than half the row is a whole token of the rows, in order; a
@@ -191,14 +258,17 @@ class Bodies {
 class NarrowBandAtWidth : public testing::TestWithParam<int> {};
 
 // Generated bodies at every narrow width: the band whole in its colour, nothing drawn
-// below the credit, the words whole, no row of blanks, and the terminal's picture the
-// one the console's rules draw on a memory grid.
+// below the credit, no row of blanks, and the terminal's picture the one the console's
+// rules draw on a memory grid; and where nothing is overstruck, the words whole. (An
+// overstrike that the edge reaches is drawn as a terminal draws it, one column before
+// the last, and its word is not whole then.)
 TEST_P(NarrowBandAtWidth, GeneratedBodiesKeepTheRules) {
   const int width = GetParam();
   constexpr int kRows = 400;
-  Bodies bodies(static_cast<uint32_t>(width));
-  for (int b = 0; b < 3; ++b) {
-    const std::string body = bodies.next();
+  Bodies plain_bodies(static_cast<uint32_t>(width), false), overstruck_bodies(static_cast<uint32_t>(width), true);
+  for (int b = 0; b < 5; ++b) {
+    const bool overstrikes = b >= 3;
+    const std::string body = overstrikes ? overstruck_bodies.next() : plain_bodies.next();
     SCOPED_TRACE("body " + std::to_string(b) + ": " + body);
     TempDir dir;
     write_single_record_library(dir, body);
@@ -208,7 +278,9 @@ TEST_P(NarrowBandAtWidth, GeneratedBodiesKeepTheRules) {
     for (int r = band.upper; r <= band.lower; ++r)
       for (int c = 1; c <= width; ++c) ASSERT_EQ(terminal.background(c, r), kBlue) << c << "," << r;
     for (const std::string& row : band.text) EXPECT_NE(row, "") << "a band row of blanks";
-    EXPECT_TRUE(words_stand_whole(shown_words(body), band.text, static_cast<size_t>(width / 2)));
+    if (!overstrikes) {
+      EXPECT_TRUE(words_stand_whole(shown_words(body), band.text, static_cast<size_t>(width / 2)));
+    }
     int after_credit = band.lower + 1;
     while (after_credit <= kRows && terminal.row_text(after_credit) != "") ++after_credit;
     for (int r = after_credit; r <= kRows; ++r)

@@ -13,7 +13,7 @@
 #include "format/library_format.h"
 #include "layout/band.h"
 #include "layout/column_step.h"
-#include "layout/line_measure.h"
+#include "layout/row_setter.h"
 #include "tools/build/header_numbering.h"
 #include "tools/build/line_folding.h"
 #include "tools/build/plain_byte_marks.h"

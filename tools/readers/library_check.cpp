@@ -11,7 +11,7 @@
 #include "format/library_format.h"
 #include "format/library_names.h"
 #include "layout/band.h"
-#include "layout/line_measure.h"
+#include "layout/row_setter.h"
 #include "tools/readers/open_library.h"
 #include "tools/files/quoted_name.h"
 #include "tools/files/folder_lock.h"
