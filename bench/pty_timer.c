@@ -8,6 +8,7 @@
  * Or runs a program once on an 80x25 pseudo-terminal with no output processing and
  * saves the bytes it wrote there:
  *   pty_timer capture FILE PROGRAM [ARGS...]
+ * The pseudo-terminal is PTY_TIMER_COLUMNS wide where that is set (a narrow pane).
  */
 #define _GNU_SOURCE
 #include <pthread.h>
@@ -92,6 +93,8 @@ int main(int argc, char **argv) {
   int fd = -1, master = -1;
   if (on_pty) {
     struct winsize size = {.ws_row = 25, .ws_col = 80};
+    const char *columns = getenv("PTY_TIMER_COLUMNS");
+    if (columns != NULL && atoi(columns) > 0) size.ws_col = (unsigned short)atoi(columns);
     if (openpty(&master, &fd, NULL, NULL, &size) != 0) {
       perror("openpty");
       return 1;

@@ -43,6 +43,10 @@ def library(name, body):
 words = b"The quick brown fox jumps over the lazy dog and keeps on running far. "
 library("line-short", (words * 3)[:210])
 library("line-long", (words * 400)[:28000])
+# Lines that fit a 40-column band as they fit the full one: the same rows either way.
+line = b"The quick brown fox jumps over it.\n"
+library("lines-short", (line * 6)[:210])
+library("lines-long", (line * 800)[:28000])
 library("rows-few", b"x" + b"\n" * 3)
 library("rows-half", b"x" + b"\n" * 16380)
 library("rows-many", b"x" + b"\n" * 32760)
@@ -96,11 +100,16 @@ musl-gcc -O2 -static -o "$work/nothing" "$work/nothing.c"
 # For the memory probe: a program that only exits, with no C library at all.
 gcc -O2 -nostdlib -static -o "$work/exit_only" bench/exit_only.c
 
-# MODE is file or pty: on a pty the command runs under pty_timer capture, on 80x25.
+# MODE is file or pty: on a pty the command runs under pty_timer capture, on 80x25, or
+# PTY_TIMER_COLUMNS wide.
 on() {
   local mode=$1
   shift
-  if [ "$mode" = pty ]; then run_env "$work/pty_timer" capture /dev/null "$@"; else run_env "$@" > /dev/null; fi
+  if [ "$mode" = pty ]; then
+    run_env ${PTY_TIMER_COLUMNS:+"PTY_TIMER_COLUMNS=$PTY_TIMER_COLUMNS"} "$work/pty_timer" capture /dev/null "$@"
+  else
+    run_env "$@" > /dev/null
+  fi
 }
 instructions() {
   local mode=$1 best=
@@ -164,6 +173,13 @@ for mode in file pty; do
     body[$mode-$name]=$(instructions "$mode" "$build/veltis21" "$work/$name.quo" "$work/$name.idx")
   done
 done
+# The narrow band, 40 columns, against the full one on bodies of the same rows, and on
+# the long line, which folds there onto 700 rows and at 80 columns overwrites one.
+for columns in 80 40; do
+  for name in lines-short lines-long line-short line-long; do
+    body[pty$columns-$name]=$(PTY_TIMER_COLUMNS=$columns instructions pty "$build/veltis21" "$work/$name.quo" "$work/$name.idx")
+  done
+done
 read -r kb[rows-few] _ < <(memory "$build/veltis21" "$work/rows-few.quo" "$work/rows-few.idx")
 read -r kb[rows-half] _ < <(memory "$build/veltis21" "$work/rows-half.quo" "$work/rows-half.idx")
 read -r kb[rows-many] _ < <(memory "$build/veltis21" "$work/rows-many.quo" "$work/rows-many.idx")
@@ -218,6 +234,10 @@ exit_only_kb, few_kb, half_kb, many_kb = map(int, one['memory'])
 size = int(one['size'][0])
 per_byte = {m: (body[f'{m}-line-long'] - body[f'{m}-line-short']) / (28000 - 210) for m in ('file', 'pty')}
 per_row = {m: (body[f'{m}-rows-many'] - body[f'{m}-rows-few']) / (32760 - 3) for m in ('file', 'pty')}
+narrow = {}
+for c in (80, 40):
+    narrow[f'{c}-lines'] = (body[f'pty{c}-lines-long'] - body[f'pty{c}-lines-short']) / (28000 - 210)
+    narrow[f'{c}-line'] = (body[f'pty{c}-line-long'] - body[f'pty{c}-line-short']) / (28000 - 210)
 out = ['Standard output a file (the instructions, system calls and memory of one run; wall time paired):\n',
        '| run | instructions | system calls | page faults | peak memory | wall time | vs musl floor, paired |',
        '|---|---:|---:|---:|---:|---:|---:|']
@@ -236,6 +256,9 @@ out.append(f'\nAgainst the static glibc floor, paired: {glibc_file:.3f} to a fil
 out.append(f'A body byte costs {per_byte["file"]:.1f} instructions to a file and {per_byte["pty"]:.1f} on the pseudo-terminal;')
 out.append(f'an empty body row {per_row["file"]:.0f} and {per_row["pty"]:.0f}. Peak memory with 3 empty rows: {few_kb} kB, with')
 out.append(f'16,380: {half_kb} kB, with 32,760: {many_kb} kB. The program is {size:,} bytes.')
+out.append(f'\nOn a 40-column pseudo-terminal (the narrow band) a body byte costs {narrow["40-lines"]:.1f} instructions')
+out.append(f'in lines that fit, against {narrow["80-lines"]:.1f} at 80 columns; in one line that folds onto 700 rows,')
+out.append(f'{narrow["40-line"]:.1f}, against {narrow["80-line"]:.1f} at 80 columns, where it overwrites a single row.')
 v, f = rows['veltis21-16384'], rows['fortune-16384']
 checks = [
     ('system calls, file (at most 14)', str(v['calls']), v['calls'] <= 14),
@@ -246,6 +269,8 @@ checks = [
      abs(v['ir'] / rows['veltis21-1']['ir'] - 1) <= 0.05),
     ('instructions per body byte, file and pty (at most 15)', f"{per_byte['file']:.1f}, {per_byte['pty']:.1f}",
      max(per_byte.values()) <= 15),
+    ('instructions per body byte, 40 vs 80 columns, lines that fit both (at most 3 times)',
+     f'{narrow["40-lines"] / narrow["80-lines"]:.2f}', narrow['40-lines'] <= 3 * narrow['80-lines']),
     ('instructions per empty body row, file and pty (at most 100)', f"{per_row['file']:.0f}, {per_row['pty']:.0f}",
      max(per_row.values()) <= 100),
     # Past a few rows the output buffer (16 KiB) and the record's read (4 KiB) are full:

@@ -33,9 +33,17 @@ RowSetter::RowSetter(int width, RowSink& sink) : width_(std::clamp(width, 1, kBa
   clear_row();
 }
 
+// The cells past the width are never read.
 void RowSetter::clear_row() {
-  row_ = Row{};
-  std::memset(row_.cells, kSpace, sizeof row_.cells);
+  std::memset(row_.cells, kSpace, static_cast<size_t>(width_));
+  row_.start = row_.written = 0;
+  row_.start_overwritten = false;
+  row_.cursor = 1;
+  row_.fixed = 0;
+  row_.line_indent = -1;
+  row_.after_fold = false;
+  row_.spaces_past_edge = 0;
+  row_.weighed = false;
   held_.holding = false;
 }
 

@@ -107,21 +107,22 @@ void TextConsole::put_byte(uint8_t byte) {
   end(cursor);
 }
 
+// Glyphs go to the display a run at a time: as many as the row holds before the edge.
+// A glyph that comes while the cursor waits past the edge (folding) takes the rules
+// alone.
 void TextConsole::write_text(std::string_view text) {
   CellPosition cursor = begin();
-  if (edge_mode_ != EdgeMode::wrap) {
-    for (char byte : text) apply_output_rules(static_cast<uint8_t>(byte), cursor);
-    end(cursor);
-    return;
-  }
-  // Glyphs go to the display a run at a time: as many as the row holds before the edge.
   for (size_t at = 0; at < text.size();) {
     const size_t control = find_cursor_move(text, at);
     while (at < control) {
+      if (at_phantom(cursor)) {
+        apply_output_rules(static_cast<uint8_t>(text[at++]), cursor);
+        continue;
+      }
       const size_t run = std::min(control - at, static_cast<size_t>(size_.columns - cursor.column + 1));
       display_.put_glyphs(cursor, slice(text, at, run), attribute_);
       cursor.column += static_cast<int>(run);
-      wrap_at_right_edge(cursor);
+      if (edge_mode_ == EdgeMode::wrap) wrap_at_right_edge(cursor);
       scroll_at_bottom(cursor);
       at += run;
     }
