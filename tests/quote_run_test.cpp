@@ -900,7 +900,7 @@ TEST_P(EveryQuotationOnTheTerminal, FramedAsTheConsoleDrawsIt) {
     TerminalRunSettings settings;
     settings.environment = {"TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"};
     TerminalRunResult run = terminal.run({"/usr/bin/faketime", "-f", frozen, VELTIS_PROGRAM_FOR_FAKETIME, quo, idx, "-N"}, settings);
-    ASSERT_EQ(run.status, 0) << "entry " << entry;
+    ASSERT_EQ(run.status, 0) << "entry " << entry << ", which said: " << run.sent;
     EXPECT_EQ(terminal.row_text(4), " quote # " + std::to_string(entry + 1));
     SCOPED_TRACE("entry " + std::to_string(entry));
     expect_screen_matches(terminal, memory);
