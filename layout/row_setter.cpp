@@ -82,7 +82,8 @@ void RowSetter::fold(bool at_edge) {
     row_.fixed = std::max(row_.fixed, blanks);
   }
   RowFold place = fold_row(cells, cells.size(), row_.fixed, row_.line_indent);
-  const bool word_broken = !at_edge && place.keep == cells.size();
+  // No blank to fold at, unless the last cell is the blank.
+  const bool word_broken = !at_edge && place.keep == cells.size() && cells.back() != ' ';
   if (at_edge) place.keep = cells.size();
   char moved[kBandColumns];
   const size_t moving = cells.size() - place.keep;

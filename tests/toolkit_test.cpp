@@ -248,15 +248,35 @@ TEST_F(Toolkit, WrapFoldsAtSpacesKeepingTheIndentation) {
   ProcessResult percent = build("one\n" + std::string(96, ' ') + "%\n", {"--break-words"});
   EXPECT_EQ(percent.status, 1) << percent.err;
   EXPECT_NE(percent.err.find("folding would leave a line that holds only %"), std::string::npos) << percent.err;
-  // A row that stops short of the edge (the next tab's 8 blanks do not fit) still
-  // repeats the line's indentation, and each row is written with the blanks it was laid
-  // out after: every stored row fits, and the dump builds again without options.
+  // Tabs whose blanks reach past the edge are dropped there, as spaces are, leaving no
+  // row of blanks; the row after repeats the line's indentation, written with the tabs
+  // it was laid out after: every stored row fits, and the dump builds again without
+  // options.
   const std::string tabs(5, '\t');
   ProcessResult short_row = build("first\n" + tabs + std::string(38, 'x') + tabs + "y\n", {"--break-words"});
   ASSERT_EQ(short_row.status, 0) << short_row.err;
   const std::string dumped = dump().out;
-  EXPECT_EQ(dumped, "first\n" + tabs + std::string(38, 'x') + "\n" + tabs + "\n" + tabs + "y\n%\n");
+  EXPECT_EQ(dumped, "first\n" + tabs + std::string(38, 'x') + "\n" + tabs + "y\n%\n");
   EXPECT_EQ(build(dumped).status, 0);
+}
+
+// A space in the band's last column is a fold point like any other: the space is dropped
+// and the next word starts the next row, without --break-words.
+TEST_F(Toolkit, WrapFoldsAtASpaceInTheLastColumn) {
+  const struct {
+    std::string text, dumped;
+  } cases[] = {
+      // The first line's last column is the band's 80th, its 79th.
+      {std::string(78, 'x') + " bbb\n", std::string(78, 'x') + "\n bbb\n%\n"},
+      {"x\n" + std::string(79, 'y') + " bbb\n", "x\n" + std::string(79, 'y') + "\nbbb\n%\n"},
+      {"x\nword word word word word word word word word word word word word word word word bbb\n",
+       "x\nword word word word word word word word word word word word word word word word\nbbb\n%\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = build(c.text, {"--wrap"});
+    ASSERT_EQ(r.status, 0) << c.text << r.err;
+    EXPECT_EQ(dump().out, c.dumped);
+  }
 }
 
 // A line of 320 KB folds in linear time: well under the test's timeout either way, but a
