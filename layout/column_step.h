@@ -36,8 +36,23 @@ constexpr int band_column_after(int column, uint8_t byte) {
   }
 }
 
-// The blanks a tab is drawn as on the band, wherever it falls.
-inline constexpr int kTabBlanksOnTheBand = band_column_after(1, kTab) - 1;
+// The blanks a tab is drawn as from column.
+constexpr int tab_blanks_from(int column) { return band_column_after(column, kTab) - column; }
+
+// Whether a tab takes the same blanks wherever it falls on the band.
+inline constexpr bool kBandTabIsFixed = [] {
+  for (int column = 1; column <= 2 * kTextTabStop; ++column)
+    if (tab_blanks_from(column) != tab_blanks_from(1)) return false;
+  return true;
+}();
+
+// The columns that a line of glyphs and tabs takes on the band, counted from its bytes
+// and its tabs, or -1 where a tab's blanks depend on its column and the line must be
+// measured.
+constexpr int64_t plain_line_columns(int64_t bytes, int64_t tabs) {
+  if (tabs == 0) return bytes;
+  return kBandTabIsFixed ? bytes + tabs * (tab_blanks_from(1) - 1) : -1;
+}
 
 // The same in a text as it was written, as an editor or expand(1) lays it out: a tab
 // reaches the next stop of every 8 columns. Columns count from 1.

@@ -151,7 +151,7 @@ void RowSetter::hold_byte(uint8_t byte) {
       put_byte(byte);
       return;
     case kTab:
-      for (int s = 0; s < kTabBlanksOnTheBand; ++s) hold_byte(kSpace);
+      for (int s = tab_blanks_from(row_.start + held_.leading + held_.cursor + 1); s > 0; --s) hold_byte(kSpace);
       return;
     case kSpace:
       if (held_.written == 0 && held_.cursor == 0) {
@@ -240,7 +240,7 @@ void RowSetter::put_byte(uint8_t byte) {
       row_.cursor = band_column_after(std::min(row_.cursor, width_), byte);
       return;
     case kTab:
-      for (int s = 0; s < kTabBlanksOnTheBand; ++s) put_byte(kSpace);
+      for (int s = tab_blanks_from(row_.cursor); s > 0; --s) put_byte(kSpace);
       return;
     case kSpace:
       if (row_.cursor > width_) {

@@ -64,10 +64,8 @@ size_t find_line_feed_or_tab(std::string_view text, size_t from) {
 }
 
 // On the full band a piece of the body goes to the console in runs between its line
-// feeds and tabs, a tab drawn as blanks at the cursor, whatever its column: no tab stops.
+// feeds and tabs, a tab drawn as the blanks the band gives it from the cursor's column.
 void QuoteScreen::draw_full_piece(std::string_view piece) {
-  static constexpr char kTabBlanks[] = "        ";
-  static_assert(sizeof kTabBlanks - 1 == kTabBlanksOnTheBand);
   for (size_t start = 0; start < piece.size();) {
     const size_t at = find_line_feed_or_tab(piece, start);
     if (at > start) console_.write_text(piece.substr(start, at - start));
@@ -79,7 +77,7 @@ void QuoteScreen::draw_full_piece(std::string_view piece) {
       start = at + feeds;
       continue;
     } else {
-      console_.write_text({kTabBlanks, sizeof kTabBlanks - 1});
+      repeat(kSpace, tab_blanks_from(console_.current_column()));
     }
     start = at + 1;
   }

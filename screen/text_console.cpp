@@ -83,6 +83,8 @@ void TextConsole::set_background(uint8_t c) { attribute_ = with_background(attri
 
 int TextConsole::current_row() { return begin().row; }
 
+int TextConsole::current_column() { return begin().column; }
+
 void TextConsole::move_to(int column, int row) {
   const CellPosition c = begin();
   if (column < 1 || column > size_.columns || row < 1 || row > size_.rows) {

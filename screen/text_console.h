@@ -34,6 +34,7 @@ class TextConsole {
   void set_text_colour(uint8_t c);
   void set_background(uint8_t c);
   int current_row();
+  int current_column();
   // The window's width.
   int columns() const { return size_.columns; }
   // Ignored, leaving the cursor where it was, when the position lies outside the window.

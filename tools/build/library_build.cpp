@@ -85,7 +85,7 @@ constexpr int64_t kUnknownWidth = -2;
     return feed == nullptr ? piece.size() : static_cast<size_t>(static_cast<const char*>(feed) - bytes);
   };
   auto ended = [&](size_t end) {
-    columns = static_cast<int64_t>(end - start) + tabs * (kTabBlanksOnTheBand - 1);
+    columns = plain_line_columns(static_cast<int64_t>(end - start), tabs);
     return end;
   };
 #if defined(__SSE2__)
@@ -589,10 +589,10 @@ size_t QuotationConverter::take_plain_lines(std::string_view piece, size_t start
   // At the line feed that ends a plain line: adds it to the run, or takes it alone.
   const auto line_ended = [&](size_t feed) {
     const size_t length = feed - line_start;
-    const int64_t width = static_cast<int64_t>(length) + tabs * (kTabBlanksOnTheBand - 1);
+    const int64_t width = plain_line_columns(static_cast<int64_t>(length), tabs);
     const bool as_it_lies = tabs == 0 || !options_.expand_tabs;
     const bool separator = length == 1 && bytes[line_start] == '%';
-    if (as_it_lies && width <= room && !separator) {
+    if (as_it_lies && width >= 0 && width <= room && !separator) {
       if (run_lines++ == 0) run_start = line_start;
       room = kBandColumns;
     } else {
