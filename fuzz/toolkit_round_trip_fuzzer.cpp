@@ -13,11 +13,12 @@
 
 #include "base/owned_fd.h"
 #include "fuzz/memory_file.h"
-#include "tools/build/library_build.h"
+#include "tools/convert/library_build.h"
 #include "tools/readers/library_check.h"
 #include "tools/readers/library_dump.h"
 #include "tools/readers/library_show.h"
 #include "format/text_form.h"
+#include "tools/convert/library_image.h"
 #include "tools/files/library_writer.h"
 
 namespace {

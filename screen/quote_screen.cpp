@@ -160,7 +160,7 @@ bool QuoteScreen::draw_band(const QuoteHeader& header, QuoteSource& source) {
   new_line();
   new_line();
   // The indent of the text's first row only, in the rule's colour, as it was ever drawn.
-  repeat(kSpace, kFirstRowIndent);
+  for (int s = 0; s < kFirstRowIndent; ++s) console_.put_byte(kSpace);
   if (narrow_) {
     setter_.emplace(band_columns_, static_cast<RowSink&>(*this));
     setter_->start_line(kFirstRowIndent);

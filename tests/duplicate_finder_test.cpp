@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/keyed_hash.h"
-#include "tools/build/duplicate_finder.h"
+#include "tools/convert/duplicate_finder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/build/library_build.h"
-#include "tools/build/plain_byte_marks.h"
+#include "tools/convert/library_build.h"
+#include "tools/convert/plain_byte_marks.h"
 
 namespace {
 

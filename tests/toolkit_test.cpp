@@ -14,10 +14,10 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
-#include "tools/build/body_case.h"
-#include "tools/build/transliteration.h"
+#include "tools/convert/body_case.h"
+#include "tools/convert/transliteration.h"
 #include "tools/readers/body_search.h"
-#include "tools/build/header_numbering.h"
+#include "tools/convert/header_numbering.h"
 #include "format/text_form.h"
 
 namespace {

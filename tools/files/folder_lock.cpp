@@ -10,7 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include "tools/files/quoted_name.h"
+#include "tools/report/quoted_name.h"
 
 namespace {
 

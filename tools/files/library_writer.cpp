@@ -15,7 +15,7 @@
 #include "format/quote_header.h"
 #include "base/write_all.h"
 #include "base/owned_fd.h"
-#include "tools/files/quoted_name.h"
+#include "tools/report/quoted_name.h"
 #include "tools/files/file_paths.h"
 #include "tools/files/folder_lock.h"
 #include "tools/files/replacement_journal.h"
@@ -173,7 +173,7 @@ ReplacedFile journal_entry(const Target& t) {
 
 // The two exchanges and what must happen around them, with the journal that lets a
 // build stopped among them be mended.
-bool replace_pair(const LibraryImage& image, const LibraryPair& pair, Target& quote, Target& index, std::string& error,
+bool replace_pair(const LibraryBytes& image, const LibraryPair& pair, Target& quote, Target& index, std::string& error,
                   std::string& notes) {
   const auto quote_file = [&image](int fd) { return image.write_quote_file(fd); };
   const auto index_file = [&image](int fd) { return write_all(fd, image.index_file().data(), image.index_file().size()); };
@@ -232,97 +232,7 @@ std::string without_line_end(std::string text) {
 
 }  // namespace
 
-LibraryImage::LibraryImage(const BuildResult& result) : result_(result) {
-  index_file_.resize(result.stored.size() * kIndexEntryBytes);
-  uint32_t offset = 0;
-  char* entry = index_file_.data();
-  for (const StoredQuotation& q : result.stored) {
-    encode_index_entry(offset, entry);
-    entry += kIndexEntryBytes;
-    offset += static_cast<uint32_t>(kHeaderBytes + q.length);
-  }
-  quote_bytes_ = offset;
-}
-
-// The records lie in number order, as the index lists them, so that the build of a
-// library's dump gives the same quote file. Each piece is laid out plain, then
-// scrambled, in a buffer of 256 KiB (the kernel takes a write of 256 KiB for less a
-// byte than one of 64 KiB); the bodies are read from the spool through its windows.
-template <typename Take>
-bool LibraryImage::lay_out_quote_file(Take take) const {
-  std::vector<char> buffer(size_t{1} << 18);
-  SpoolWindow window(result_.bodies);
-  size_t used = 0;
-  auto flush = [&] {
-    scramble_bytes(reinterpret_cast<const uint8_t*>(buffer.data()), used, reinterpret_cast<uint8_t*>(buffer.data()));
-    const bool ok = take(std::string_view(buffer.data(), used));
-    used = 0;
-    return ok;
-  };
-  auto put = [&](const char* bytes, size_t n) {
-    while (n > 0) {
-      if (used == buffer.size() && !flush()) return false;
-      const size_t step = std::min(n, buffer.size() - used);
-      std::memcpy(buffer.data() + used, bytes, step);
-      used += step, bytes += step, n -= step;
-    }
-    return true;
-  };
-  for (const StoredQuotation& q : result_.stored) {
-    char header[kHeaderBytes];
-    if (!write_header_text(q.number, q.length, reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
-      std::memset(header, 0, kHeaderTextBytes);
-    header[kHeaderTextBytes] = '\n';
-    const char* body = window.body(q.place, q.length);
-    if (body == nullptr) {
-      errno = EIO;
-      return false;
-    }
-    if (!put(header, sizeof header) || !put(body, static_cast<size_t>(q.length))) return false;
-  }
-  return used == 0 || flush();
-}
-
-namespace {
-
-// Calls take(bytes) for the file's bytes, 64 KiB at a time, until take returns false.
-template <typename Take>
-bool copy_file(int from, Take take) {
-  std::vector<char> buffer(65536);
-  for (off_t at = 0;;) {
-    const ssize_t n = pread(from, buffer.data(), buffer.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!take(std::string_view(buffer.data(), static_cast<size_t>(n)))) return false;
-    at += n;
-  }
-}
-
-}  // namespace
-
-template <typename Take>
-bool LibraryImage::take_quote_file(Take take) const {
-  return result_.records ? copy_file(result_.records->fd(), take) : lay_out_quote_file(take);
-}
-
-bool LibraryImage::write_quote_file(int fd) const {
-  // Its room on the disk is taken at once, which costs the file system less than room
-  // found for each page as it is written; where it gives none, it is written all the same.
-  if (!result_.records && quote_bytes_ > 0) fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, quote_bytes_);
-  return take_quote_file([fd](std::string_view piece) { return write_all(fd, piece.data(), piece.size()); });
-}
-
-std::string LibraryImage::quote_file() const {
-  std::string file;
-  take_quote_file([&file](std::string_view piece) {
-    file += piece;
-    return true;
-  });
-  return file;
-}
-
-bool write_library(const LibraryImage& image, const std::string& quote_path, const std::string& index_path,
+bool write_library(const LibraryBytes& image, const std::string& quote_path, const std::string& index_path,
                    std::string& error, std::string& notes, const Report& report) {
   LibraryPair pair;
   std::optional<FolderLocks> locks;

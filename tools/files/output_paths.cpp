@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "tools/files/file_paths.h"
-#include "tools/files/quoted_name.h"
+#include "tools/report/quoted_name.h"
 
 namespace {
 

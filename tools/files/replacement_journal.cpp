@@ -14,7 +14,7 @@
 
 #include "base/owned_fd.h"
 #include "base/read_up_to.h"
-#include "tools/files/quoted_name.h"
+#include "tools/report/quoted_name.h"
 #include "tools/files/shared_folder_links.h"
 #include "base/write_all.h"
 #include "tools/files/file_paths.h"

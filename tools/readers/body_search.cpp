@@ -11,8 +11,8 @@
 #include "format/library_format.h"
 #include "layout/column_step.h"
 #include "format/text_form.h"
-#include "tools/build/transliteration.h"
-#include "tools/build/body_case.h"
+#include "tools/convert/transliteration.h"
+#include "tools/convert/body_case.h"
 
 namespace {
 

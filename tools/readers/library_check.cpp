@@ -13,7 +13,7 @@
 #include "layout/band.h"
 #include "layout/row_setter.h"
 #include "tools/readers/open_library.h"
-#include "tools/files/quoted_name.h"
+#include "tools/report/quoted_name.h"
 #include "tools/files/folder_lock.h"
 #include "tools/files/replacement_journal.h"
 #include "tools/report/verdict.h"

@@ -1,4 +1,4 @@
-#include "tools/files/quoted_name.h"
+#include "tools/report/quoted_name.h"
 #include "tools/readers/open_library.h"
 
 #include <algorithm>

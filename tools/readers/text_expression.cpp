@@ -5,7 +5,7 @@
 
 #include "base/utf8.h"
 #include "format/text_form.h"
-#include "tools/build/body_case.h"
+#include "tools/convert/body_case.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/build/line_folding.h"
+#include "tools/convert/line_folding.h"
 
 #include <algorithm>
 #include <string>

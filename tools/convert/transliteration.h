@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "tools/build/utf8_locale.h"
+#include "tools/convert/utf8_locale.h"
 
 // The closest form in code page 437 of a character that the code page lacks ("--" for
 // an em dash, "EUR" for the euro sign, "a" for an a with a tilde), by the C library's

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/build/library_build.h"
+#include "tools/convert/library_build.h"
 #include "tools/files/output_paths.h"
 #include "tools/report/verdict.h"
 

@@ -1,4 +1,4 @@
-#include "tools/build/text_input.h"
+#include "tools/convert/text_input.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,8 +22,8 @@
 #include "format/library_format.h"
 #include "tools/files/file_paths.h"
 #include "format/strfile_index.h"
-#include "tools/build/text_decoding.h"
-#include "tools/files/quoted_name.h"
+#include "tools/convert/text_decoding.h"
+#include "tools/report/quoted_name.h"
 
 std::string shown_name(const std::string& name) { return name == "-" ? "(standard input)" : quoted_name(name); }
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "tools/build/body_spool.h"
-#include "tools/build/duplicate_finder.h"
-#include "tools/build/header_numbering.h"
-#include "tools/build/record_stream.h"
+#include "tools/convert/body_spool.h"
+#include "tools/convert/duplicate_finder.h"
+#include "tools/convert/header_numbering.h"
+#include "tools/convert/record_stream.h"
 #include "format/text_form.h"
 
 class Transliteration;

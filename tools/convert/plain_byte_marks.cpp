@@ -1,4 +1,4 @@
-#include "tools/build/plain_byte_marks.h"
+#include "tools/convert/plain_byte_marks.h"
 
 #include "base/byte_lanes.h"
 #include "base/processor_features.h"

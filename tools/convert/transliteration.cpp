@@ -1,4 +1,4 @@
-#include "tools/build/transliteration.h"
+#include "tools/convert/transliteration.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "tools/build/record_stream.h"
+#include "tools/convert/record_stream.h"
 
 #include <algorithm>
 #include <cstring>

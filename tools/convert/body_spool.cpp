@@ -1,4 +1,4 @@
-#include "tools/build/body_spool.h"
+#include "tools/convert/body_spool.h"
 
 int BodySpool::error() const {
   for (const AppendFile& lane : lanes_)

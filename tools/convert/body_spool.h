@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/build/append_file.h"
+#include "tools/convert/append_file.h"
 
 // Quotation bodies laid end to end in files of their own that have no name, one for each
 // of a few lanes that the caller picks, each written 32 KiB at a time: a build holds

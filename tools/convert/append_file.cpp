@@ -1,4 +1,4 @@
-#include "tools/build/append_file.h"
+#include "tools/convert/append_file.h"
 
 #include <algorithm>
 #include <cerrno>

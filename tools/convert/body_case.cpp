@@ -1,4 +1,4 @@
-#include "tools/build/body_case.h"
+#include "tools/convert/body_case.h"
 
 #include <wctype.h>
 

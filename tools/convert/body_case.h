@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "tools/build/utf8_locale.h"
+#include "tools/convert/utf8_locale.h"
 
 // The C library's case mappings, from its UTF-8 locale; without one only ASCII letters
 // have a known case.

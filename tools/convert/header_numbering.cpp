@@ -1,4 +1,4 @@
-#include "tools/build/header_numbering.h"
+#include "tools/convert/header_numbering.h"
 
 #include <algorithm>
 #include <array>

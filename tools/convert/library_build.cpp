@@ -1,4 +1,4 @@
-#include "tools/build/library_build.h"
+#include "tools/convert/library_build.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,11 +14,11 @@
 #include "layout/band.h"
 #include "layout/column_step.h"
 #include "layout/row_setter.h"
-#include "tools/build/header_numbering.h"
-#include "tools/build/line_folding.h"
-#include "tools/build/plain_byte_marks.h"
+#include "tools/convert/header_numbering.h"
+#include "tools/convert/line_folding.h"
+#include "tools/convert/plain_byte_marks.h"
 #include "format/text_form.h"
-#include "tools/build/transliteration.h"
+#include "tools/convert/transliteration.h"
 #include "base/byte_lanes.h"
 #include "base/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "tools/build/text_decoding.h"
+#include "tools/convert/text_decoding.h"
 
 #include <cerrno>
 

@@ -1,10 +1,10 @@
-#include "tools/build/duplicate_finder.h"
+#include "tools/convert/duplicate_finder.h"
 
 #include <bit>
 #include <cstring>
 
 #include "base/narrow.h"
-#include "tools/build/body_case.h"
+#include "tools/convert/body_case.h"
 
 std::string_view DuplicateFinder::compared_form(std::string_view body, std::string& room) const {
   if (alike_ == Alike::exactly) return body;

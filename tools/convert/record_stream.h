@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "format/library_format.h"
-#include "tools/build/append_file.h"
+#include "tools/convert/append_file.h"
 
 // The quote file itself, written as the quotations are stored, for a build whose numbers
 // are known as the quotations come (the texts' order: no --fit-headers, no --unique).
