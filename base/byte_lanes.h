@@ -27,6 +27,9 @@ inline uint64_t load_lanes(const char* p) {
 // the first byte is lane countr_zero / 8 only of a word that load_lanes gave.
 constexpr uint64_t lanes_below(uint64_t w, uint8_t n) { return (w - n * kLaneOnes) & ~w & kLaneHighs; }
 
+// Printable ASCII, 0x20 to 0x7E: one unsigned compare.
+constexpr bool is_printable_ascii(uint8_t byte) { return byte - 0x20u < 0x5Fu; }
+
 // The high bit of each byte that is not printable ASCII (0x20 to 0x7E), and no other
 // bit: each lane is worked on its own low 7 bits, so no carry crosses lanes.
 constexpr uint64_t lanes_not_printable(uint64_t w) {

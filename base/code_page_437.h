@@ -22,6 +22,10 @@ struct GlyphForm {
 };
 const std::array<GlyphForm, 256>& code_page_437_forms(TerminalCharset charset);
 
+// A code page 437 character's UTF-8 form takes at most this many bytes (every one lies
+// below U+10000).
+inline constexpr int kMostGlyphBytes = 3;
+
 // The full, lower half and upper half blocks, which a terminal without them shows in
 // colour as a cell of the glyph's own colour, where it can.
 constexpr bool is_solid_block(uint8_t byte) { return byte == 0xDB || byte == 0xDC || byte == 0xDF; }

@@ -4,9 +4,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "\n\n"
-    " VELTIS QUOTES 2.1, a quotation for your terminal, by the veltis21 developers"
+    " VELTIS QUOTES " VELTIS_VERSION ", a quotation for your terminal, by the veltis21 developers"
     "\n\n"
-    " I'm sorry, but I can't run Veltis_Quotes, 2.1(c) for you until you tell me\n"
+    " I'm sorry, but I can't run Veltis_Quotes, " VELTIS_VERSION "(c) for you until you tell me\n"
     " where to find my input source file of quotes and indexes. \n\n "
     " For example, \n\n         veltis21   [\\path\\]veltis21.quo"
     "   [\\path\\]veltis21.idx [-N]\n\n"

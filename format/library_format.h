@@ -22,6 +22,9 @@
 inline constexpr uint8_t kScrambleOffset = 0x5A;
 
 inline constexpr int kHeaderBytes = 9;
+// A record's bytes in the quote file: its header, then its body. The next record's
+// offset is this one's plus this.
+constexpr int64_t record_bytes(int64_t body_length) { return kHeaderBytes + body_length; }
 inline constexpr int kHeaderTextBytes = 8;
 inline constexpr int kIndexEntryBytes = 4;
 // Entry positions are formed modulo 65,536 bytes, so 16,384 entries at most.

@@ -29,3 +29,7 @@ HeaderParse parse_header(std::string_view text);
 // The 8 bytes of header text for a record, plain: number, one space, length, padded
 // with spaces. False when they do not fit.
 bool write_header_text(int number, int length, char (&out)[kHeaderTextBytes]);
+
+// A record's whole header, plain: its text, or 8 bytes 0 where the numbers do not fit
+// (a record no reader takes), then the byte a reader ignores, a line feed.
+void write_record_header(int number, int length, char (&out)[kHeaderBytes]);

@@ -42,3 +42,10 @@ bool write_header_text(int number, int length, char (&out)[kHeaderTextBytes]) {
   std::memcpy(out, text, kHeaderTextBytes);
   return true;
 }
+
+void write_record_header(int number, int length, char (&out)[kHeaderBytes]) {
+  char text[kHeaderTextBytes];
+  if (!write_header_text(number, length, text)) std::memset(text, 0, sizeof text);
+  std::memcpy(out, text, sizeof text);
+  out[kHeaderTextBytes] = '\n';
+}

@@ -11,5 +11,3 @@ inline constexpr int kFirstRowColumns = kBandColumns - kFirstRowIndent;
 // every 8 columns.
 inline constexpr int kTabSpaces = 8;
 inline constexpr int kTextTabStop = 8;
-// The credit ends this many columns before the band's edge: in column 75 of 80.
-inline constexpr int kCreditMargin = 5;

@@ -15,7 +15,7 @@ size_t copy_printable(const char* cells, size_t size, size_t at, char*& to) {
     std::memcpy(to, &w, 8);
     to += 8;
   }
-  for (; at < size && static_cast<uint8_t>(cells[at]) - 0x20u < 0x5Fu; ++at) *to++ = cells[at];
+  for (; at < size && is_printable_ascii(static_cast<uint8_t>(cells[at])); ++at) *to++ = cells[at];
   return at;
 }
 
@@ -64,7 +64,7 @@ size_t encode_glyphs(std::string_view cells, const std::array<GlyphForm, 256>& f
 void append_glyphs(OutputBuffer& out, std::string_view cells, const std::array<GlyphForm, 256>& forms) {
   while (!cells.empty()) {
     const size_t n = std::min(cells.size(), OutputBuffer::kCapacity / 3);
-    char* room = out.room_for(3 * n);
+    char* room = out.room_for(kMostGlyphBytes * n);
     out.commit(encode_glyphs(cells.substr(0, n), forms, room));
     cells.remove_prefix(n);
   }

@@ -127,10 +127,10 @@ TerminalDisplay::Pen TerminalDisplay::pen_for(TextAttribute a, bool reverse) con
 // sets them again: a process ended between two writes, even by SIGKILL, leaves the
 // terminal in its own colours.
 void TerminalDisplay::make_room(size_t bytes) {
-  if (bytes + kReset.size() <= out_.room()) return;
+  if (bytes + kColourReset.size() <= out_.room()) return;
   const Pen pen = pen_;
   const bool coloured = pen_known_ && !(pen == Pen{});
-  if (coloured) out_.append(kReset);
+  if (coloured) out_.append(kColourReset);
   out_.flush();
   if (!coloured) return;
   pen_ = Pen{};
@@ -241,8 +241,8 @@ void TerminalDisplay::put_glyphs(CellPosition position, std::string_view glyphs,
     send_pen(attribute);
     // A row's glyphs at most: their forms go into the buffer whole, before the reset
     // that ends a write.
-    make_room(3 * glyphs.size());
-    out_.commit(encode_glyphs(glyphs, glyphs_, out_.room_for(3 * glyphs.size())));
+    make_room(kMostGlyphBytes * glyphs.size());
+    out_.commit(encode_glyphs(glyphs, glyphs_, out_.room_for(kMostGlyphBytes * glyphs.size())));
   }
   terminal_cursor_.column += static_cast<int>(glyphs.size()) - 1;
   note_glyph_written();
@@ -255,7 +255,7 @@ void TerminalDisplay::put_stand_in_blocks(std::string_view glyphs, TextAttribute
     const bool block = is_solid_block(static_cast<uint8_t>(g)) && !attribute.inherited_foreground;
     send_pen(pen_for(attribute, block));
     const std::string_view form = block ? std::string_view(" ") : glyphs_[static_cast<uint8_t>(g)].view();
-    if (form.size() + kReset.size() > out_.room()) make_room(form.size());
+    if (form.size() + kColourReset.size() > out_.room()) make_room(form.size());
     out_.append(form);
   }
 }
@@ -353,7 +353,7 @@ void TerminalDisplay::flush() {
   paint_scrolled_in_row();
   move_terminal_cursor(cursor_);
   if (pen_known_ && !(pen_ == Pen{})) {
-    emit(kReset);
+    emit(kColourReset);
     pen_ = Pen{};
     pen_is_for_attribute_ = false;
   }

@@ -62,7 +62,6 @@ class TerminalDisplay final : public Display {
     friend bool operator==(const Pen&, const Pen&) = default;
   };
 
-  static constexpr std::string_view kReset = "\033[0m";
 
   Pen pen_for(TextAttribute attribute, bool reverse = false) const;
   void set_foreground(Pen& pen, int pc_colour) const;

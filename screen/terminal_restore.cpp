@@ -59,14 +59,13 @@ void write_reset(int fd, const char* reset, size_t length) {
 }
 
 void reset_colours(int fd) {
-  static const char kReset[] = "\033[0m";
   // A background job's write to a terminal with tostop raises SIGTTOU, which would stop
   // the process instead of ending it; ignored, the write goes through.
   struct sigaction ignore {}, before {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGTTOU, &ignore, &before);
-  write_reset(fd, kReset, sizeof kReset - 1);
+  write_reset(fd, kColourReset.data(), kColourReset.size());
   sigaction(SIGTTOU, &before, nullptr);
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <string_view>
+
+// The sequence that puts the terminal's own colours back (SGR 0).
+inline constexpr std::string_view kColourReset = "\033[0m";
+
 // Puts the terminal's colours back when the process is ended by a signal while they are
 // changed: any signal whose default action ends the process, caught here, resets them
 // and then ends the process as that signal would. A signal handler can reach only

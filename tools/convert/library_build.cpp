@@ -64,7 +64,7 @@ size_t printable_run(std::string_view line, size_t at) {
   size_t end = at;
   for (; end + 8 <= line.size(); end += 8)
     if (lanes_not_printable(load_lanes(line.data() + end)) != 0) break;
-  while (end < line.size() && static_cast<uint8_t>(line[end]) - 0x20u < 0x5Fu) ++end;
+  while (end < line.size() && is_printable_ascii(static_cast<uint8_t>(line[end]))) ++end;
   return end;
 }
 
@@ -117,7 +117,7 @@ constexpr int64_t kUnknownWidth = -2;
     if (b == '\n') return ended(at);
     if (b == kTab) {
       ++tabs;
-    } else if (b - 0x20u >= 0x5Fu) {
+    } else if (!is_printable_ascii(b)) {
       columns = -1;
       return line_end(at);
     }
@@ -722,7 +722,7 @@ std::vector<KeptBody> QuotationConverter::record_bodies(const Numbering& numberi
       continue;
     }
     bodies.push_back({end + kHeaderBytes, a.length, a.hash});
-    end += kHeaderBytes + a.length;
+    end += record_bytes(a.length);
   }
   return bodies;
 }

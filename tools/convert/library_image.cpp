@@ -21,7 +21,7 @@ LibraryImage::LibraryImage(const BuildResult& result) : result_(result) {
   for (const StoredQuotation& q : result.stored) {
     encode_index_entry(offset, entry);
     entry += kIndexEntryBytes;
-    offset += static_cast<uint32_t>(kHeaderBytes + q.length);
+    offset += static_cast<uint32_t>(record_bytes(q.length));
   }
   quote_bytes_ = offset;
 }
@@ -52,9 +52,7 @@ bool LibraryImage::lay_out_quote_file(Take take) const {
   };
   for (const StoredQuotation& q : result_.stored) {
     char header[kHeaderBytes];
-    if (!write_header_text(q.number, q.length, reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
-      std::memset(header, 0, kHeaderTextBytes);
-    header[kHeaderTextBytes] = '\n';
+    write_record_header(q.number, q.length, header);
     const char* body = window.body(q.place, q.length);
     if (body == nullptr) {
       errno = EIO;

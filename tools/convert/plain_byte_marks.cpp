@@ -8,7 +8,7 @@ namespace {
 uint64_t mark_of_tail(const char* bytes, size_t n) {
   uint64_t mark = 0;
   for (size_t k = 0; k < n; ++k)
-    if (static_cast<uint8_t>(bytes[k]) - 0x20u >= 0x5Fu) mark |= uint64_t{1} << k;
+    if (!is_printable_ascii(static_cast<uint8_t>(bytes[k]))) mark |= uint64_t{1} << k;
   return mark;
 }
 

@@ -35,9 +35,7 @@ void RecordStream::descramble_window(uint8_t* bytes, size_t n) { descramble_byte
 
 void RecordStream::add(int number, std::string_view body) {
   char header[kHeaderBytes];
-  if (!write_header_text(number, static_cast<int>(body.size()), reinterpret_cast<char(&)[kHeaderTextBytes]>(header)))
-    std::memset(header, 0, kHeaderTextBytes);
-  header[kHeaderTextBytes] = '\n';
+  write_record_header(number, static_cast<int>(body.size()), header);
   // Scrambled as it is copied into the buffer.
   file_.append({header, sizeof header}, scramble_bytes);
   file_.append(body, scramble_bytes);

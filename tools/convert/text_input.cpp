@@ -16,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/code_page_437.h"
 #include "base/owned_fd.h"
 #include "base/read_up_to.h"
 #include "base/utf8.h"
@@ -31,7 +32,7 @@ namespace {
 
 // The largest text a library can come from: 16,384 bodies of 32,767 bytes, each byte
 // at most 3 bytes of UTF-8 (or a CR LF), with a separator line each.
-constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (3 * (INT16_MAX + 1) + 3);
+constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (kMostGlyphBytes * (INT16_MAX + 1) + 3);
 
 }  // namespace
 
