@@ -17,6 +17,7 @@
 #include "tools/convert/header_numbering.h"
 #include "tools/convert/line_folding.h"
 #include "tools/convert/plain_byte_marks.h"
+#include "tools/convert/plain_lines.h"
 #include "format/text_form.h"
 #include "tools/convert/transliteration.h"
 #include "base/byte_lanes.h"
@@ -34,17 +35,6 @@ constexpr size_t kLongestLine = 4 * (INT16_MAX + 1) + 3;
 
 size_t spool_lane(size_t length) { return static_cast<size_t>(size_class(static_cast<int>(length), kMaxEntries)); }
 
-ProblemKind problem_for(CharacterFate fate) {
-  switch (fate) {
-    case CharacterFate::no_form: return ProblemKind::no_form;
-    case CharacterFate::acts_as_control: return ProblemKind::control_glyph;
-    case CharacterFate::bare_control: return ProblemKind::bare_control;
-    case CharacterFate::stored: break;
-  }
-  return ProblemKind::invalid_utf8;
-}
-
-
 // Whether a body of so many lines and characters (bytes, but the line feeds between
 // lines) is kept by the bounds asked for.
 bool kept_by_length(int64_t length, int rows, const BuildOptions& options) {
@@ -56,226 +46,6 @@ bool kept_by_length(int64_t length, int rows, const BuildOptions& options) {
 }
 
 }  // namespace
-
-
-namespace {
-
-size_t printable_run(std::string_view line, size_t at) {
-  size_t end = at;
-  for (; end + 8 <= line.size(); end += 8)
-    if (lanes_not_printable(load_lanes(line.data() + end)) != 0) break;
-  while (end < line.size() && is_printable_ascii(static_cast<uint8_t>(line[end]))) ++end;
-  return end;
-}
-
-// A width not worked out yet.
-constexpr int64_t kUnknownWidth = -2;
-
-// The end of the line that starts at start: the index of its line feed, or the piece's
-// size. On the way, 8 bytes at a time, the columns the line takes on the screen if it is
-// plain, printable ASCII and tabs (a tab taking 8), or -1 once a byte shows it is not;
-// then the rest is left to memchr(3).
-// Inlined: called once a line, its call costs as much as a short line's scan.
-[[gnu::always_inline]] inline size_t scan_line(std::string_view piece, size_t start, int64_t& columns) {
-  const char* bytes = piece.data();
-  int64_t tabs = 0;
-  size_t at = start;
-  auto line_end = [&](size_t from) {
-    const void* feed = std::memchr(bytes + from, '\n', piece.size() - from);
-    return feed == nullptr ? piece.size() : static_cast<size_t>(static_cast<const char*>(feed) - bytes);
-  };
-  auto ended = [&](size_t end) {
-    columns = plain_line_columns(static_cast<int64_t>(end - start), tabs);
-    return end;
-  };
-#if defined(__SSE2__)
-  for (; at + 16 <= piece.size(); at += 16) {
-    for (unsigned other = not_printable_in_16(bytes + at); other != 0; other &= other - 1) {
-      const size_t i = at + static_cast<size_t>(std::countr_zero(other));
-      if (bytes[i] == '\n') return ended(i);
-      if (bytes[i] != kTab) {
-        columns = -1;
-        return line_end(i);
-      }
-      ++tabs;
-    }
-  }
-#endif
-  for (; at + 8 <= piece.size(); at += 8) {
-    for (uint64_t other = lanes_not_printable(load_lanes(bytes + at)); other != 0; other &= other - 1) {
-      const size_t i = at + static_cast<size_t>(std::countr_zero(other)) / 8;
-      if (bytes[i] == '\n') return ended(i);
-      if (bytes[i] != kTab) {
-        columns = -1;
-        return line_end(i);
-      }
-      ++tabs;
-    }
-  }
-  for (; at < piece.size(); ++at) {
-    const uint8_t b = static_cast<uint8_t>(bytes[at]);
-    if (b == '\n') return ended(at);
-    if (b == kTab) {
-      ++tabs;
-    } else if (!is_printable_ascii(b)) {
-      columns = -1;
-      return line_end(at);
-    }
-  }
-  return ended(piece.size());
-}
-
-// The columns a line (without its line feed) takes if it is plain, or -1.
-int64_t plain_width(std::string_view line) {
-  int64_t columns = kUnknownWidth;
-  scan_line(line, 0, columns);
-  return columns;
-}
-
-// Appends a line of printable ASCII and tabs with its tabs laid out as spaces to stops
-// every 8 columns of the band, the line drawn from column 1 + lead; returns the
-// columns it takes after the lead.
-int append_at_stops(std::string_view line, int lead, std::string& out) {
-  int column = 1 + lead;
-  for (size_t at = 0; at < line.size();) {
-    const void* tab = std::memchr(line.data() + at, kTab, line.size() - at);
-    const size_t end = tab == nullptr ? line.size() : static_cast<size_t>(static_cast<const char*>(tab) - line.data());
-    out.append(line, at, end - at);
-    column += static_cast<int>(end - at);
-    if (end == line.size()) break;
-    const int next = text_column_after(column, kTab);
-    out.append(static_cast<size_t>(next - column), ' ');
-    column = next;
-    at = end + 1;
-  }
-  return column - 1 - lead;
-}
-
-// The bytes that are their own body byte (the tab too: this is for lines whose tabs are
-// not laid out at stops). A line holds no line feed.
-size_t stored_run(std::string_view line, size_t at) {
-  size_t end = printable_run(line, at);
-  while (end < line.size() && kStandsForItself[static_cast<uint8_t>(line[end])]) {
-    end = printable_run(line, end + 1);
-  }
-  return end;
-}
-
-// The text column of the character at byte at, with tab stops every 8 columns, worked
-// out from where it was last asked: a line's problems are placed in one pass over it.
-struct TextColumn {
-  size_t at = 0;
-  int column = 1;
-
-  int of(std::string_view line, size_t target) {
-    while (at < target) {
-      const uint8_t b = static_cast<uint8_t>(line[at]);
-      if (b < 0x80) {
-        column = text_column_after(column, b);
-        ++at;
-      } else {
-        ++column;  // a glyph, or the "?" in its place
-        at += static_cast<size_t>(std::max(decode_utf8(line, at).length, 1));
-      }
-    }
-    return column;
-  }
-};
-
-}  // namespace
-
-// Appends the line in code page 437 to out. Runs of bytes that are their own body byte
-// are copied whole, and a character's column is worked out only when a problem must be
-// placed.
-void QuotationConverter::convert_stored_runs(std::string_view line, BuildProblem where, std::string& out) {
-  TextColumn column;
-  for (size_t at = 0; at < line.size();) {
-    const size_t run = stored_run(line, at);
-    out.append(line.data() + at, run - at);
-    at = run;
-    if (at == line.size()) break;
-    const DecodedCharacter d = decode_utf8(line, at);
-    CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
-    if (conversion.fate == CharacterFate::stored) {
-      out += static_cast<char>(conversion.byte);
-    } else if (options_.replace) {
-      out += replacement_for(d, conversion.fate, where, options_.verbose ? column.of(line, at) : 0);
-    } else {
-      BuildProblem p = where;
-      p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
-      p.column = column.of(line, at);
-      p.character = d.code_point;
-      add_problem(p);
-      out += '?';
-    }
-    at += static_cast<size_t>(std::max(d.length, 1));
-  }
-}
-
-// Appends the line in code page 437 to out, tabs laid out at their stops where asked.
-// When columns is given, it also gets the text column each byte came from: only wanted
-// when a problem must be placed.
-// With tabs laid out at their stops, the stops are the band's, where the line is drawn
-// from column 1 + lead, so that a table's first line lines up with the rest; the
-// columns given are still the text's own, as an editor shows them.
-void QuotationConverter::convert_characters(std::string_view line, int lead, BuildProblem where,
-                                                       std::string& out, std::vector<int>* columns) {
-  if (columns == nullptr && !options_.expand_tabs) {
-    convert_stored_runs(line, where, out);
-    return;
-  }
-  int column = 1;
-  int drawn = 1 + lead;  // where the next byte is drawn
-  for (size_t at = 0; at < line.size();) {
-    // Printable ASCII stands for itself, one column a character.
-    const size_t plain = printable_run(line, at);
-    if (plain > at) {
-      const int n = static_cast<int>(plain - at);
-      out.append(line.data() + at, plain - at);
-      if (columns != nullptr)
-        for (int k = 0; k < n; ++k) columns->push_back(column + k);
-      column += n;
-      drawn += n;
-      at = plain;
-      continue;
-    }
-    const DecodedCharacter d = static_cast<uint8_t>(line[at]) < 0x80
-                                   ? DecodedCharacter{static_cast<uint8_t>(line[at]), 1, true}
-                                   : decode_utf8(line, at);
-    at += static_cast<size_t>(d.length);
-    const CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
-    if (conversion.fate != CharacterFate::stored) {
-      // In its place, so that the line's width is still measured right. Counted and
-      // reported on the first pass.
-      std::string_view form = "?";
-      if (options_.replace) {
-        form = columns != nullptr ? form_for(d, conversion.fate) : replacement_for(d, conversion.fate, where, column);
-      } else if (columns == nullptr) {
-        BuildProblem p = where;
-        p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
-        p.column = column;
-        p.character = d.code_point;
-        add_problem(p);
-      }
-      out += form;
-      if (columns != nullptr) columns->insert(columns->end(), form.size(), column);
-      column += 1;
-      drawn += static_cast<int>(form.size());
-      continue;
-    }
-    if (conversion.byte == kTab && options_.expand_tabs) {
-      const int spaces = text_column_after(drawn, kTab) - drawn;
-      out.append(static_cast<size_t>(spaces), ' ');
-      if (columns != nullptr) columns->insert(columns->end(), static_cast<size_t>(spaces), column);
-      drawn += spaces;
-    } else {
-      out += static_cast<char>(conversion.byte);
-      if (columns != nullptr) columns->push_back(column);
-      drawn = band_column_after(drawn, conversion.byte);
-    }
-    column = text_column_after(column, conversion.byte);
-  }
-}
 
 void QuotationConverter::start_draft(int input, int first_line) {
   draft_.input = input;
@@ -367,30 +137,6 @@ bool QuotationConverter::stored_row_fits(std::string_view line, int lead, int64_
   return measure_line(std::string_view(draft_.body).substr(row_start), lead > 0).fits;
 }
 
-std::string_view QuotationConverter::form_for(const DecodedCharacter& d, CharacterFate fate) {
-  if (d.valid && (fate == CharacterFate::no_form || fate == CharacterFate::acts_as_control)) {
-    const std::string& closest = transliteration().closest_form(d.code_point);
-    if (!closest.empty()) return closest;
-  }
-  return "?";
-}
-
-std::string_view QuotationConverter::replacement_for(const DecodedCharacter& d, CharacterFate fate,
-                                                                 const BuildProblem& where, int column) {
-  const std::string_view form = form_for(d, fate);
-  // A closest form is never "?" alone.
-  if (form == "?") {
-    ++draft_.replaced;
-  } else {
-    ++draft_.transliterated;
-  }
-  if (options_.verbose && draft_.let_go == 0)
-    draft_.replacements.push_back({where.input, where.line, column, d.valid, d.code_point, std::string(form)});
-  return form;
-}
-
-// With skip off every problem refuses the build and is counted as found; with skip on
-// only the first of each quotation names why it is left out.
 void QuotationConverter::add_problem(const BuildProblem& problem) {
   if (draft_.problems++ == 0) draft_.first_problem = problem;
   if (!options_.skip) draft_.found.add(problem);
