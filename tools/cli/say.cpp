@@ -24,3 +24,14 @@ Report standard_error_report() {
   return Report([](void*, std::string_view line) { say(stderr, "%.*s", static_cast<int>(line.size()), line.data()); },
                 nullptr);
 }
+
+// The message, then where the help is: the command's own where one was named.
+Verdict usage_error(const std::string& message, std::string_view command) {
+  say(stderr, "%s", message.c_str());
+  if (command.empty()) {
+    std::fputs("Try 'veltis21-lib --help'.\n", stderr);
+  } else {
+    std::fprintf(stderr, "Try 'veltis21-lib %.*s --help'.\n", static_cast<int>(command.size()), command.data());
+  }
+  return Verdict::failed;
+}
