@@ -39,7 +39,7 @@ bool read_command_line(int argc, char** argv, RunOptions& options) {
 
 // A FIFO opens without waiting and is refused when it is positioned, before anything is
 // read.
-LibraryFiles open_library(const RunOptions& options, ProgramOutput& output) {
+LibraryFiles open_library_files(const RunOptions& options, ProgramOutput& output) {
   LibraryFiles files;
   if (const int error = open_library_file(options.quote_path, files.quote); error != 0)
     report_cannot_open(output, kCannotOpenQuotes, options.quote_path, error);

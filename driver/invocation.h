@@ -26,4 +26,4 @@ struct LibraryFiles {
 // Opens the quote file, then the index file; a file that cannot be opened for reading,
 // a directory among them, ends the run with its message. The index file is not tried
 // when the quote file fails.
-LibraryFiles open_library(const RunOptions& options, ProgramOutput& output);
+LibraryFiles open_library_files(const RunOptions& options, ProgramOutput& output);

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     DisplaySetup screen(out, output, environment);
     show_usage(screen.console, output);
   }
-  const LibraryFiles files = open_library(options, output);
+  const LibraryFiles files = open_library_files(options, output);
   // One room for both reads: the zone file is done with before the record is read.
   VELTIS_AFTER_LIBRARY_DATA static unsigned char room[kZoneRoomBytes];
   SystemClocks clocks(environment.tz, room);

@@ -271,7 +271,7 @@ TEST(Hardening, LibrariesOfRandomBytes) {
     dir.write("r.quo", quote);
     dir.write("r.idx", index);
     clocks.seconds = static_cast<int32_t>(random());
-    OpenedLibrary files(dir.path("r.quo"), dir.path("r.idx"));
+    LibraryFilesFixture files(dir.path("r.quo"), dir.path("r.idx"));
     QuotePicker picker(clocks);
     LibraryEntry choice = choose_quote(files.library(), picker);
     if (choice.sound()) {
@@ -295,7 +295,7 @@ TEST(Hardening, QuoteFileThatShrinksWhileTheBodyIsRead) {
   std::string body;
   for (int line = 0; line < 280; ++line) body += std::string(70, 'x') + "\n";
   write_single_record_library(dir, body);
-  OpenedLibrary files(dir.path("lib.quo"), dir.path("lib.idx"));
+  LibraryFilesFixture files(dir.path("lib.quo"), dir.path("lib.idx"));
   FixedClocks clocks;  // midnight of the first day: entry 0 of the one
   QuotePicker picker(clocks);
   LibraryEntry choice = choose_quote(files.library(), picker);

@@ -171,7 +171,7 @@ TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
 TEST_F(LibraryFiles, HeaderAndBody) {
   // Some bytes between records are never read; the record starts at offset 3.
   std::string path = write("one.quo", "xyz" + scrambled("  17 3  \nab\xFF") + "tail");
-  OpenedLibrary files(path, "");
+  LibraryFilesFixture files(path, "");
   QuoteSource& source = files.source();
   ASSERT_TRUE(source.seek_record(3));
   HeaderRead read = source.read_header();
@@ -210,7 +210,7 @@ TEST_F(LibraryFiles, RecordDamage) {
   for (const DamageCase& c : cases) {
     std::string path = write("damaged.quo", c.file);
     dir_.write("damaged.idx", offsets({static_cast<uint32_t>(c.offset)}));
-    OpenedLibrary files(path, dir_.path("damaged.idx"));
+    LibraryFilesFixture files(path, dir_.path("damaged.idx"));
     EXPECT_EQ(files.library().entry(0).damage, c.damage) << c.name;
   }
 }

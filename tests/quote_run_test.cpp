@@ -686,7 +686,7 @@ TEST(QuotePicture, BandIsWholeUnderGnuScreen) {
 TEST(QuotePicture, BodyThatEndsEarlyStillClosesTheFrame) {
   TempDir dir;
   dir.write("short.quo", record("1 40    ", "cut"));
-  OpenedLibrary files(dir.path("short.quo"), "");
+  LibraryFilesFixture files(dir.path("short.quo"), "");
   QuoteSource& source = files.source();
   HeaderRead read = source.read_header();
   MemoryDisplay memory({80, 25}, {1, 1}, kTerminalDefaults);
@@ -815,7 +815,7 @@ TEST(QuoteChoiceByClock, EveryEntryOfASmallLibraryIsReached) {
   }
   dir.write("lib.quo", quote);
   dir.write("lib.idx", index);
-  OpenedLibrary files(dir.path("lib.quo"), dir.path("lib.idx"));
+  LibraryFilesFixture files(dir.path("lib.quo"), dir.path("lib.idx"));
   std::set<int> numbers;
   for (int32_t seconds = 1767268800; seconds < 1767268800 + 200; ++seconds) {
     FixedClocks clocks(seconds);

@@ -51,21 +51,21 @@ inline void write_single_record_library(const TempDir& dir, std::string_view bod
 
 // A library's files opened as the program opens them, read through a buffer of its
 // own, closed at the end. A file that cannot be opened fails the test.
-class OpenedLibrary {
+class LibraryFilesFixture {
  public:
-  OpenedLibrary(const std::string& quote_path, const std::string& index_path) {
+  LibraryFilesFixture(const std::string& quote_path, const std::string& index_path) {
     const int quote_error = open_library_file(quote_path.c_str(), quote_);
     EXPECT_EQ(quote_error, 0) << quote_path;
     const int index_error = index_path.empty() ? 0 : open_library_file(index_path.c_str(), index_);
     EXPECT_EQ(index_error, 0) << index_path;
     library_.emplace(quote_, index_, buffer_);
   }
-  ~OpenedLibrary() {
+  ~LibraryFilesFixture() {
     if (quote_.fd >= 0) close(quote_.fd);
     if (index_.fd >= 0) close(index_.fd);
   }
-  OpenedLibrary(const OpenedLibrary&) = delete;
-  OpenedLibrary& operator=(const OpenedLibrary&) = delete;
+  LibraryFilesFixture(const LibraryFilesFixture&) = delete;
+  LibraryFilesFixture& operator=(const LibraryFilesFixture&) = delete;
 
   QuoteLibrary& library() { return *library_; }
   // The quote file alone, for reading a record at an offset.

@@ -45,7 +45,7 @@ class WindowView final : public Display {
 }  // namespace
 
 void draw_expected_run(MemoryDisplay& memory, const std::string& quote_path, bool show_number, int32_t offset) {
-  OpenedLibrary files(quote_path, "");
+  LibraryFilesFixture files(quote_path, "");
   QuoteSource& source = files.source();
   const bool positioned = source.seek_record(offset);
   const QuoteHeader header = source.read_header().header;

@@ -86,15 +86,16 @@ void QuotationConverter::convert_stored_runs(std::string_view line, BuildProblem
   }
 }
 
-// Appends the line in code page 437 to out, tabs laid out at their stops where asked.
-// When columns is given, it also gets the text column each byte came from: only wanted
-// when a problem must be placed.
+// Appends the line in code page 437 to out, tabs laid out at their stops where asked:
+// when storing it (Pass::store), its problems counted and reported; when placing one
+// of them (Pass::place), each byte's text column also put in columns.
 // With tabs laid out at their stops, the stops are the band's, where the line is drawn
 // from column 1 + lead, so that a table's first line lines up with the rest; the
 // columns given are still the text's own, as an editor shows them.
 void QuotationConverter::convert_characters(std::string_view line, int lead, BuildProblem where,
-                                                       std::string& out, std::vector<int>* columns) {
-  if (columns == nullptr && !options_.expand_tabs) {
+                                                       std::string& out, Pass pass, std::vector<int>& columns) {
+  const bool placing = pass == Pass::place;
+  if (!placing && !options_.expand_tabs) {
     convert_stored_runs(line, where, out);
     return;
   }
@@ -106,8 +107,8 @@ void QuotationConverter::convert_characters(std::string_view line, int lead, Bui
     if (plain > at) {
       const int n = static_cast<int>(plain - at);
       out.append(line.data() + at, plain - at);
-      if (columns != nullptr)
-        for (int k = 0; k < n; ++k) columns->push_back(column + k);
+      if (placing)
+        for (int k = 0; k < n; ++k) columns.push_back(column + k);
       column += n;
       drawn += n;
       at = plain;
@@ -123,8 +124,8 @@ void QuotationConverter::convert_characters(std::string_view line, int lead, Bui
       // reported on the first pass.
       std::string_view form = "?";
       if (options_.replace) {
-        form = columns != nullptr ? form_for(d, conversion.fate) : replacement_for(d, conversion.fate, where, column);
-      } else if (columns == nullptr) {
+        form = placing ? form_for(d, conversion.fate) : replacement_for(d, conversion.fate, where, column);
+      } else if (!placing) {
         BuildProblem p = where;
         p.kind = d.valid ? problem_for(conversion.fate) : ProblemKind::invalid_utf8;
         p.column = column;
@@ -132,7 +133,7 @@ void QuotationConverter::convert_characters(std::string_view line, int lead, Bui
         add_problem(p);
       }
       out += form;
-      if (columns != nullptr) columns->insert(columns->end(), form.size(), column);
+      if (placing) columns.insert(columns.end(), form.size(), column);
       column += 1;
       drawn += static_cast<int>(form.size());
       continue;
@@ -140,11 +141,11 @@ void QuotationConverter::convert_characters(std::string_view line, int lead, Bui
     if (conversion.byte == kTab && options_.expand_tabs) {
       const int spaces = text_column_after(drawn, kTab) - drawn;
       out.append(static_cast<size_t>(spaces), ' ');
-      if (columns != nullptr) columns->insert(columns->end(), static_cast<size_t>(spaces), column);
+      if (placing) columns.insert(columns.end(), static_cast<size_t>(spaces), column);
       drawn += spaces;
     } else {
       out += static_cast<char>(conversion.byte);
-      if (columns != nullptr) columns->push_back(column);
+      if (placing) columns.push_back(column);
       drawn = band_column_after(drawn, conversion.byte);
     }
     column = text_column_after(column, conversion.byte);

@@ -9,6 +9,10 @@ namespace {
 
 // The numbers a header can hold below the unlimited class, by the length's digits.
 constexpr std::array<int, 3> kLimits = {99, 999, 9999};
+// The classes with a limit are 0 to 2; this one, past them, has none (every number that
+// an index can hold fits), and stands for "no class" where one is chosen.
+constexpr int kUnlimitedClass = static_cast<int>(kLimits.size());
+static_assert(kSizeClasses == kUnlimitedClass + 1);
 
 Numbering plain_numbering(const std::vector<NumberingCandidate>& candidates, int max_entries) {
   Numbering result;
@@ -29,9 +33,9 @@ Numbering plain_numbering(const std::vector<NumberingCandidate>& candidates, int
 
 int size_class(int length, int max_entries) {
   const int largest = largest_number_for_length(length, max_entries);
-  for (int c = 0; c < 3; ++c)
+  for (int c = 0; c < kUnlimitedClass; ++c)
     if (largest <= kLimits[static_cast<size_t>(c)]) return c;
-  return 3;
+  return kUnlimitedClass;
 }
 
 // digits(number) + 1 + digits(length) <= 8: 10^(7 - digits(length)) - 1.
@@ -48,10 +52,10 @@ Numbering number_quotations(const std::vector<NumberingCandidate>& candidates, b
   result.number.assign(candidates.size(), 0);
   // The classes with a limit, each in the collection's order; the others are taken only
   // as the earliest not numbered yet.
-  std::array<std::vector<int>, 3> queue;
+  std::array<std::vector<int>, kLimits.size()> queue;
   for (size_t i = 0; i < candidates.size(); ++i) {
     const int c = size_class(candidates[i].length, max_entries);
-    if (c < 3) queue[static_cast<size_t>(c)].push_back(static_cast<int>(i));
+    if (c < kUnlimitedClass) queue[static_cast<size_t>(c)].push_back(static_cast<int>(i));
   }
   // More quotations of a class than numbers below its limit: the last ones cannot fit.
   int below = 0;
@@ -65,7 +69,7 @@ Numbering number_quotations(const std::vector<NumberingCandidate>& candidates, b
       --below, ++left_out;
     }
   }
-  std::array<size_t, 3> head{};
+  std::array<size_t, kLimits.size()> head{};
   auto remaining = [&](size_t c) { return static_cast<int>(queue[c].size() - head[c]); };
   size_t earliest = 0;  // the first in the collection's order not numbered yet
   const int total = static_cast<int>(candidates.size()) - left_out;
@@ -73,7 +77,7 @@ Numbering number_quotations(const std::vector<NumberingCandidate>& candidates, b
     while (result.number[earliest] != 0) ++earliest;
     // The tightest class that has no number to spare must take this one: the earliest of
     // it and the classes tighter still.
-    size_t allowed = 3;
+    size_t allowed = kUnlimitedClass;
     int count = 0;
     for (size_t c = 0; c < kLimits.size(); ++c) {
       count += remaining(c);
@@ -83,15 +87,15 @@ Numbering number_quotations(const std::vector<NumberingCandidate>& candidates, b
       }
     }
     size_t index = earliest;
-    if (allowed < 3) {
-      size_t chosen = 3;
+    if (allowed < kUnlimitedClass) {
+      size_t chosen = kUnlimitedClass;
       for (size_t c = 0; c <= allowed; ++c)
-        if (remaining(c) > 0 && (chosen == 3 || queue[c][head[c]] < queue[chosen][head[chosen]])) chosen = c;
+        if (remaining(c) > 0 && (chosen == kUnlimitedClass || queue[c][head[c]] < queue[chosen][head[chosen]])) chosen = c;
       index = static_cast<size_t>(queue[chosen][head[chosen]]);
       if (index != earliest) ++result.moved;
     }
     const int c = size_class(candidates[index].length, max_entries);
-    if (c < 3) ++head[static_cast<size_t>(c)];
+    if (c < kUnlimitedClass) ++head[static_cast<size_t>(c)];
     result.number[index] = position > max_entries ? -position : position;
     if (position <= max_entries) ++result.stored;
   }

@@ -110,7 +110,7 @@ void QuotationConverter::add_row(int input, int number, std::string_view line, i
   const size_t over = measure_line(std::string_view(draft_.body).substr(row_start), first_row).first_over;
   std::string converted;
   columns_.clear();
-  convert_characters(line, lead, where, converted, &columns_);
+  convert_characters(line, lead, where, converted, Pass::place, columns_);
   where.kind = ProblemKind::too_wide;
   where.column = columns_[over];
   where.first_row = first_row;
@@ -133,7 +133,7 @@ bool QuotationConverter::stored_row_fits(std::string_view line, int lead, int64_
   where.input = input;
   where.line = number;
   const size_t row_start = draft_.body.size();
-  convert_characters(line, lead, where, draft_.body, nullptr);
+  convert_characters(line, lead, where, draft_.body, Pass::store, columns_);
   return measure_line(std::string_view(draft_.body).substr(row_start), lead > 0).fits;
 }
 

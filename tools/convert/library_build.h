@@ -230,8 +230,10 @@ class QuotationConverter {
   void take_carried_line();
   void take_long_line();
   bool stored_row_fits(std::string_view line, int lead, int64_t plain_columns, int input, int number);
-  void convert_characters(std::string_view line, int lead, BuildProblem where, std::string& out,
-                          std::vector<int>* columns);
+  // A line's characters are converted to be stored, or again to place a problem.
+  enum class Pass { store, place };
+  void convert_characters(std::string_view line, int lead, BuildProblem where, std::string& out, Pass pass,
+                          std::vector<int>& columns);
   void convert_stored_runs(std::string_view line, BuildProblem where, std::string& out);
   void add_problem(const BuildProblem& problem);
   void set_aside(const BuildProblem& problem, size_t times = 1);

@@ -12,7 +12,7 @@
 #include "format/library_names.h"
 #include "layout/band.h"
 #include "layout/row_setter.h"
-#include "tools/readers/open_library.h"
+#include "tools/readers/library_reader.h"
 #include "tools/report/quoted_name.h"
 #include "tools/files/folder_lock.h"
 #include "tools/files/replacement_journal.h"
@@ -141,7 +141,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
     attach_locked_folders(pair, *locks);
   }
   report.lines(warnings);
-  OpenLibrary files;
+  LibraryReader files;
   if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
     report.line("%s", failure.c_str());
     return Verdict::failed;

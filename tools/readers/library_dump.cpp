@@ -6,12 +6,12 @@
 #include <string>
 
 #include "base/prefault.h"
-#include "tools/readers/open_library.h"
+#include "tools/readers/library_reader.h"
 #include "tools/readers/library_show.h"
 #include "format/text_form.h"
 
 Verdict dump_library(const char* quote_path, const char* index_path, std::FILE* out, const Report& report) {
-  OpenLibrary files;
+  LibraryReader files;
   if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
     report.line("%s", failure.c_str());
     return Verdict::failed;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/readers/body_search.h"
-#include "tools/readers/open_library.h"
+#include "tools/readers/library_reader.h"
 #include "tools/readers/text_expression.h"
 #include "format/library_format.h"
 #include "format/text_form.h"
@@ -28,7 +28,7 @@ void write_entry(std::FILE* out, int n, const LibraryEntry& entry, const std::st
 
 Verdict show_entry(const char* quote_path, const char* index_path, long n, std::string_view given, std::FILE* out,
                    const Report& report) {
-  OpenLibrary files;
+  LibraryReader files;
   if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
     report.line("%s", failure.c_str());
     return Verdict::failed;
@@ -68,7 +68,7 @@ Verdict find_entries(const char* quote_path, const char* index_path, const FindR
     }
   }
   const FoundForm form = request.form;
-  OpenLibrary files;
+  LibraryReader files;
   if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
     report.line("%s", failure.c_str());
     return Verdict::failed;

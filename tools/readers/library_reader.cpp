@@ -1,5 +1,5 @@
 #include "tools/report/quoted_name.h"
-#include "tools/readers/open_library.h"
+#include "tools/readers/library_reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,7 +33,7 @@ LibraryEntry cut_short(LibraryEntry e) {
 
 }  // namespace
 
-std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
+std::string LibraryReader::open(const char* quote_path, const char* index_path) {
   int error = open_regular_file(quote_path, quote_, quote_fd_);
   if (error == 0) error = open_regular_file(index_path, index_, index_fd_);
   if (error != 0) {
@@ -53,7 +53,7 @@ std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
 }
 
 // Inlined into both readers: a walk calls it for every entry.
-[[gnu::always_inline]] inline LibraryEntry OpenLibrary::follow(int k, std::span<uint8_t> room,
+[[gnu::always_inline]] inline LibraryEntry LibraryReader::follow(int k, std::span<uint8_t> room,
                                                               std::span<const uint8_t>& stored) {
   stored = {};
   LibraryEntry e = library_->entry(static_cast<int16_t>(k));
@@ -65,12 +65,12 @@ std::string OpenLibrary::open(const char* quote_path, const char* index_path) {
   return e;
 }
 
-LibraryEntry OpenLibrary::entry(int k, std::string_view& body) {
+LibraryEntry LibraryReader::entry(int k, std::string_view& body) {
   if (!body_) body_.reset(new uint8_t[INT16_MAX]);
   return entry(k, {body_.get(), INT16_MAX}, body);
 }
 
-LibraryEntry OpenLibrary::entry(int k, std::span<uint8_t> room, std::string_view& body) {
+LibraryEntry LibraryReader::entry(int k, std::span<uint8_t> room, std::string_view& body) {
   body = {};
   std::span<const uint8_t> stored;
   const LibraryEntry e = follow(k, room, stored);
@@ -80,7 +80,7 @@ LibraryEntry OpenLibrary::entry(int k, std::span<uint8_t> room, std::string_view
   return e;
 }
 
-LibraryEntry OpenLibrary::stored_entry(int k, std::string_view& stored) {
+LibraryEntry LibraryReader::stored_entry(int k, std::string_view& stored) {
   if (!body_) body_.reset(new uint8_t[INT16_MAX]);
   std::span<const uint8_t> read;
   const LibraryEntry e = follow(k, {body_.get(), INT16_MAX}, read);

@@ -14,11 +14,11 @@
 // A library opened for the toolkit's commands: both files open (regular files only),
 // the index read at once and the quote file through a buffer of 64 KiB, so that a
 // walk over every entry takes a few system calls.
-class OpenLibrary {
+class LibraryReader {
  public:
-  OpenLibrary() = default;
-  OpenLibrary(const OpenLibrary&) = delete;
-  OpenLibrary& operator=(const OpenLibrary&) = delete;
+  LibraryReader() = default;
+  LibraryReader(const LibraryReader&) = delete;
+  LibraryReader& operator=(const LibraryReader&) = delete;
 
   // Opens the quote file, then the index file. What failed, naming the file, or empty.
   std::string open(const char* quote_path, const char* index_path);
