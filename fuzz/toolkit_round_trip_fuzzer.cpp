@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "base/owned_fd.h"
 #include "fuzz/memory_file.h"
@@ -66,6 +67,22 @@ void check_show_and_find(const MemoryFile& quote_file, const MemoryFile& index_f
 
 }  // namespace
 
+// The quote file as the writer would write it, read back whole: a file in memory.
+std::string quote_file_of(const LibraryImage& image) {
+  const OwnedFd file(memfd_create("quote-file", MFD_CLOEXEC));
+  if (!file.valid() || !image.write_quote_file(file.get())) std::abort();
+  std::string bytes;
+  char piece[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(file.get(), piece, sizeof piece, at);
+    if (n < 0) std::abort();
+    if (n == 0) break;
+    bytes.append(piece, static_cast<size_t>(n));
+    at += n;
+  }
+  return bytes;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFile quote_file("quote"), index_file("index");
   static std::FILE* null_out = std::fopen("/dev/null", "w");
@@ -82,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BuildResult built = convert_quotations(text, options);
   if (!built.problems.empty() || built.stored.empty()) return 0;
   const LibraryImage image(built);
-  const std::string quote_bytes = image.quote_file();
+  const std::string quote_bytes = quote_file_of(image);
   quote_file.hold(quote_bytes);
   index_file.hold(image.index_file());
 
@@ -97,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   in_pieces.end_text();
   const BuildResult pieced = in_pieces.finish();
   const LibraryImage pieced_image(pieced);
-  if (pieced_image.quote_file() != quote_bytes || pieced_image.index_file() != image.index_file()) std::abort();
+  if (pieced_quote_file_of(image) != quote_bytes || pieced_image.index_file() != image.index_file()) std::abort();
 
   if (check_library(quote_file.path(), index_file.path(), null_out, quiet) != Verdict::success) std::abort();
 
@@ -112,6 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::free(dumped);
   if (!rebuilt.problems.empty() || !rebuilt.skipped.empty()) std::abort();
   const LibraryImage again(rebuilt);
-  if (again.quote_file() != quote_bytes || again.index_file() != image.index_file()) std::abort();
+  if (quote_file_of(again) != quote_bytes || again.index_file() != image.index_file()) std::abort();
   return 0;
 }

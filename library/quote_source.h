@@ -55,11 +55,6 @@ class QuoteSource {
     }
     return read_header_by_bytes();
   }
-  // The next byte, descrambled; -1 at the end of the file.
-  int next_body_byte() {
-    if (next_ == end_ && !refill()) return -1;
-    return descramble(buffer_[next_++]);
-  }
   // The next out.size() bytes, descrambled, into out; fewer where the file ends.
   size_t read_body(std::span<uint8_t> out);
   // The same bytes as they are stored: in the buffer where it holds them all, else in

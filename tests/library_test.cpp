@@ -177,12 +177,13 @@ TEST_F(LibraryFiles, HeaderAndBody) {
   HeaderRead read = source.read_header();
   EXPECT_EQ(read.damage, LibraryDamage::none);
   EXPECT_EQ(read.header, (QuoteHeader{17, 3}));
-  EXPECT_EQ(source.next_body_byte(), 'a');
-  EXPECT_EQ(source.next_body_byte(), 'b');
-  EXPECT_EQ(source.next_body_byte(), 0xFF);
+  uint8_t body[4] = {};
+  EXPECT_EQ(source.read_body({body, 1}), 1u);
+  EXPECT_EQ(source.read_body({body + 1, 2}), 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(body), 3), "ab\xFF");
   EXPECT_FALSE(source.seek_record(-1));
   EXPECT_TRUE(source.seek_record(1 << 30));  // past the end is no failure
-  EXPECT_EQ(source.next_body_byte(), -1);
+  EXPECT_EQ(source.read_body({body, 1}), 0u);
 }
 
 struct DamageCase {

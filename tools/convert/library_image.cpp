@@ -93,11 +93,3 @@ bool LibraryImage::write_quote_file(int fd) const {
   return take_quote_file([fd](std::string_view piece) { return write_all(fd, piece.data(), piece.size()); });
 }
 
-std::string LibraryImage::quote_file() const {
-  std::string file;
-  take_quote_file([&file](std::string_view piece) {
-    file += piece;
-    return true;
-  });
-  return file;
-}

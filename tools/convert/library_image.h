@@ -22,8 +22,6 @@ class LibraryImage final : public LibraryBytes {
   int written_quote_file() const override { return result_.records ? result_.records->fd() : -1; }
   // Writes the quote file to fd: false, with errno set, when a write fails.
   bool write_quote_file(int fd) const override;
-  // A seam for the fuzzer, which holds the file whole: the program writes it in pieces.
-  std::string quote_file() const;
 
  private:
   // Calls take(bytes) for the quote file laid out from the spool, piece by piece, until
