@@ -43,7 +43,9 @@ CharacterConversion body_byte_for(char32_t c) {
   return {CharacterFate::stored, it->second};
 }
 
-// Derived from the conversion itself, so that the two directions cannot drift apart.
+// Derived from the conversion itself, so that the two directions agree. The 16-byte test
+// below writes the same set out (printable ASCII, 0, BEL, BS, TAB, LF, CR), for speed:
+// a test holds it to this table for every byte.
 const std::array<bool, 256> kStandsForItself = [] {
   std::array<bool, 256> table{};
   for (int b = 0; b < 0x80; ++b) {

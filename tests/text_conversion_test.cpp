@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "format/text_form.h"
 #include "tools/convert/library_build.h"
 #include "tools/convert/plain_byte_marks.h"
 
@@ -140,3 +141,21 @@ TEST(PlainByteMarks, EveryByteAtEveryPlace) {
 }
 
 }  // namespace
+
+// A body's text form is made 16 bytes at a time where the machine can, and a byte at a
+// time by the conversion's own table elsewhere: every byte gets the same form both ways,
+// alone and among printable ones.
+TEST(TextForm, EveryByteTheSameInRunsAndAlone) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    std::string alone;
+    append_text_form(alone, one);
+    std::string run, expected;
+    append_text_form(run, std::string(20, static_cast<char>(b)));
+    for (int k = 0; k < 20; ++k) expected += alone;
+    EXPECT_EQ(run, expected) << "byte " << b;
+    std::string among;
+    append_text_form(among, "abcdefghij" + one + "klmnopqrstuvw");
+    EXPECT_EQ(among, "abcdefghij" + alone + "klmnopqrstuvw") << "byte " << b;
+  }
+}
