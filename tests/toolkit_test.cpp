@@ -279,6 +279,16 @@ TEST_F(Toolkit, WrapFoldsAtASpaceInTheLastColumn) {
   }
 }
 
+// --wrap sets rows as the program sets a narrow band: an attribution that its tabs push
+// past the edge is stored flush right, and another line whose indentation takes more
+// than half the band starts at the row's start.
+TEST_F(Toolkit, WrapSetsAnAttributionFlushRight) {
+  const std::string tabs(9, '\t');
+  ProcessResult r = build("Words.\n" + tabs + "-- Someone\n" + tabs + "not an attribution\n", {"--wrap"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dump().out, "Words.\n" + std::string(70, ' ') + "-- Someone\nnot an attribution\n%\n");
+}
+
 // A line of 320 KB folds in linear time: well under the test's timeout either way, but a
 // quadratic fold would take minutes.
 TEST_F(Toolkit, WrapOfAVeryLongLine) {
