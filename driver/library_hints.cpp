@@ -13,7 +13,7 @@ namespace {
 
 bool holds_strfile_index(const LibraryFile& file) {
   char start[24];
-  return pread(file.fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+  return pread(file.fd(), start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
          is_strfile_index({start, sizeof start}, file.size);
 }
 
@@ -21,7 +21,7 @@ bool holds_strfile_index(const LibraryFile& file) {
 // scrambled, and a header's scrambled digits are no UTF-8.
 bool is_text(const LibraryFile& file) {
   char start[128];
-  const ssize_t n = pread(file.fd, start, sizeof start, 0);
+  const ssize_t n = pread(file.fd(), start, sizeof start, 0);
   if (n <= 0) return false;
   std::string_view text(start, static_cast<size_t>(n));
   bool line_end = false;

@@ -40,8 +40,6 @@ bool draw(MemoryFile& quote_file, MemoryFile& index_file, InputClocks& clocks, D
     TextConsole console(display);
     whole = QuoteScreen(console).show(choice.header, library.body(), choice.header.number % 2 == 0);
   }
-  close(quote.fd);
-  close(index.fd);
   return whole;
 }
 

@@ -1,6 +1,7 @@
 #include "library/library_file.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,14 +12,13 @@
 static_assert(sizeof(off_t) >= 8, "library files need a 64-bit off_t");
 
 int open_library_file(const char* path, LibraryFile& file) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return errno;
+  OwnedFd fd(open(path, O_RDONLY | O_NONBLOCK));
+  if (!fd.valid()) return errno;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    close(fd);
-    return error;
-  }
-  file = {fd, info.st_size, S_ISREG(info.st_mode)};
+  if (fstat(fd.get(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  file.owner = std::move(fd);
+  file.size = info.st_size;
+  file.regular = S_ISREG(info.st_mode);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "library/local_zone.h"
 
+#include "base/owned_fd.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -331,12 +333,11 @@ namespace {
 // The file's bytes into room: its size, or -1 when it cannot be read or is too large.
 // A read of a regular file stops short only at its end, so one read takes a zone file.
 ssize_t read_zone_file(const char* path, unsigned char* room, size_t size) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return -1;
+  const OwnedFd fd(open(path, O_RDONLY | O_NONBLOCK));
+  if (!fd.valid()) return -1;
   ssize_t n;
-  while ((n = read(fd, room, size)) < 0 && errno == EINTR) {
+  while ((n = read(fd.get(), room, size)) < 0 && errno == EINTR) {
   }
-  close(fd);
   return n >= 0 && static_cast<size_t>(n) < size ? n : -1;
 }
 

@@ -45,7 +45,7 @@ class QuoteIndex {
   bool seek_file(uint16_t position);
   int32_t read_offset_from_file(bool& whole);
 
-  LibraryFile file_;
+  const LibraryFile& file_;
   int64_t position_ = 0;
   std::span<const uint8_t> ahead_;
 };

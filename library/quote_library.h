@@ -66,8 +66,8 @@ class QuoteLibrary {
     return {LibraryEntry::Outcome::damaged, damage, offset, {}};
   }
 
-  LibraryFile quote_;
-  LibraryFile index_file_;
+  const LibraryFile& quote_;
+  const LibraryFile& index_file_;
   QuoteIndex index_;
   QuoteSource source_;
 };

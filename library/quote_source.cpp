@@ -15,7 +15,7 @@ HeaderRead QuoteSource::parsed_header(const char (&text)[kHeaderTextBytes]) {
 }
 
 bool QuoteSource::seek_past_held(int32_t offset) {
-  if (!file_.regular && lseek(file_.fd, offset, SEEK_SET) < 0) return false;
+  if (!file_.regular && lseek(file_.fd(), offset, SEEK_SET) < 0) return false;
   position_ = offset;
   next_ = end_ = 0;
   return true;
@@ -24,7 +24,7 @@ bool QuoteSource::seek_past_held(int32_t offset) {
 bool QuoteSource::refill() {
   ssize_t n;
   do {
-    n = pread(file_.fd, buffer_.data(), buffer_.size(), position_);
+    n = pread(file_.fd(), buffer_.data(), buffer_.size(), position_);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) return false;
   position_ += n;

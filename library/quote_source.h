@@ -75,7 +75,7 @@ class QuoteSource {
   std::span<const uint8_t> stored_body_across(std::span<uint8_t> out);
   bool refill();
 
-  LibraryFile file_;
+  const LibraryFile& file_;
   std::span<uint8_t> buffer_;
   int64_t position_ = 0;  // of buffer_[end_]: where the next read starts
   size_t next_ = 0;

@@ -146,7 +146,6 @@ TEST_F(LibraryFiles, EntryCountAndOffsets) {
   EXPECT_TRUE(whole);
   EXPECT_EQ(index.read_offset(whole), 0x0201);
   EXPECT_FALSE(whole);
-  close(file.fd);
 }
 
 TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
@@ -162,7 +161,6 @@ TEST_F(LibraryFiles, EntryCountWrapsTo16Bits) {
     LibraryFile file;
     ASSERT_EQ(open_library_file(path.c_str(), file), 0);
     EXPECT_EQ(QuoteIndex(file).entry_count(), c.count) << c.size;
-    close(file.fd);
   }
   // A size that cannot be learned counts no entry.
   EXPECT_EQ(QuoteIndex(LibraryFile{}).entry_count(), 0);

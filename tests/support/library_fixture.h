@@ -50,7 +50,7 @@ inline void write_single_record_library(const TempDir& dir, std::string_view bod
 }
 
 // A library's files opened as the program opens them, read through a buffer of its
-// own, closed at the end. A file that cannot be opened fails the test.
+// own, closed as the files go. A file that cannot be opened fails the test.
 class LibraryFilesFixture {
  public:
   LibraryFilesFixture(const std::string& quote_path, const std::string& index_path) {
@@ -59,10 +59,6 @@ class LibraryFilesFixture {
     const int index_error = index_path.empty() ? 0 : open_library_file(index_path.c_str(), index_);
     EXPECT_EQ(index_error, 0) << index_path;
     library_.emplace(quote_, index_, buffer_);
-  }
-  ~LibraryFilesFixture() {
-    if (quote_.fd >= 0) close(quote_.fd);
-    if (index_.fd >= 0) close(index_.fd);
   }
   LibraryFilesFixture(const LibraryFilesFixture&) = delete;
   LibraryFilesFixture& operator=(const LibraryFilesFixture&) = delete;

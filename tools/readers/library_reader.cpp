@@ -15,11 +15,9 @@ namespace {
 constexpr int64_t kBufferBytes = 1 << 16;
 
 // A FIFO, a device or a directory has no library to read.
-int open_regular_file(const char* path, LibraryFile& file, OwnedFd& owner) {
+int open_regular_file(const char* path, LibraryFile& file) {
   if (const int error = open_library_file(path, file); error != 0) return error;
-  owner = OwnedFd(file.fd);
   if (file.regular) return 0;
-  owner = OwnedFd();
   file = {};
   return EINVAL;
 }
@@ -34,10 +32,10 @@ LibraryEntry cut_short(LibraryEntry e) {
 }  // namespace
 
 std::string LibraryReader::open(const char* quote_path, const char* index_path) {
-  int error = open_regular_file(quote_path, quote_, quote_fd_);
-  if (error == 0) error = open_regular_file(index_path, index_, index_fd_);
+  int error = open_regular_file(quote_path, quote_);
+  if (error == 0) error = open_regular_file(index_path, index_);
   if (error != 0) {
-    return quoted_name(quote_.fd < 0 ? quote_path : index_path) +
+    return quoted_name(quote_.fd() < 0 ? quote_path : index_path) +
            ": cannot be read: " + (error == EINVAL ? "not a regular file" : std::strerror(error));
   }
   // As large as the quote file, up to 64 KiB.
@@ -103,8 +101,7 @@ std::string damaged_entry(const char* quote_path, const char* index_path, int en
 
 bool begins_as_quote_file(const char* path) {
   LibraryFile file;
-  OwnedFd owner;
-  if (open_regular_file(path, file, owner) != 0) return false;
+  if (open_regular_file(path, file) != 0) return false;
   // The first record read as every reader reads one.
   uint8_t buffer[kHeaderBytes];
   QuoteSource source(file, buffer);

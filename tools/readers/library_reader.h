@@ -43,7 +43,6 @@ class LibraryReader {
 
   LibraryFile quote_;
   LibraryFile index_;
-  OwnedFd quote_fd_, index_fd_;  // the descriptors quote_ and index_ read through
   // Rooms left unfilled, since reads fill what is used of each: the buffer and the index
   // are faulted in at once, a walk filling them; body_, for the longest body, is made
   // when first wanted and touched only as far as a body reaches.
