@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   in_pieces.end_text();
   const BuildResult pieced = in_pieces.finish();
   const LibraryImage pieced_image(pieced);
-  if (pieced_quote_file_of(image) != quote_bytes || pieced_image.index_file() != image.index_file()) std::abort();
+  if (quote_file_of(pieced_image) != quote_bytes || pieced_image.index_file() != image.index_file()) std::abort();
 
   if (check_library(quote_file.path(), index_file.path(), null_out, quiet) != Verdict::success) std::abort();
 
