@@ -233,7 +233,7 @@ std::optional<Verdict> open_outputs(const BuildOperands& operands, const BuildOp
 // The texts named, a folder's in order, none of them one of the outputs.
 std::optional<Verdict> take_inputs(const BuildOperands& operands, const BuildOptions& options,
                                    std::vector<InputText>& inputs) {
-  std::string notes;
+  const Report notes = options.quiet ? silent_report() : standard_error_report();
   inputs = gather_inputs(operands.texts, notes);
   std::vector<std::string> names;
   std::vector<std::optional<FileIdentity>> identities;
@@ -246,7 +246,6 @@ std::optional<Verdict> take_inputs(const BuildOperands& operands, const BuildOpt
     say(stderr, "%s", conflict.c_str());
     return Verdict::failed;
   }
-  if (!options.quiet) say_lines(stderr, notes);
   return std::nullopt;
 }
 
@@ -280,17 +279,14 @@ std::optional<Verdict> read_texts(const std::vector<InputText>& inputs, Quotatio
   size_t strfile_indexes = 0;
   // The first read of a text takes all of its first 64 KiB, which judge it.
   std::vector<char> room(65536);
+  const Report failures = standard_error_report(), notes = options.quiet ? silent_report() : failures;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    std::string error;
-    bool skipped = false;
-    const Verdict status = read_text(inputs[i], static_cast<int>(i), converter, room, options.charset, skipped, error);
-    if (status == Verdict::success && skipped && error.empty()) {
-      ++strfile_indexes;
-      continue;
-    }
-    if (status != Verdict::success || (skipped && !options.quiet)) say_lines(stderr, error);
+    TextRead kept = TextRead::read;
+    const Verdict status =
+        read_text(inputs[i], static_cast<int>(i), converter, room, options.charset, kept, failures, notes);
     if (status != Verdict::success) return status;
-    if (!skipped) read.push_back(i);
+    if (kept == TextRead::passed_over) ++strfile_indexes;
+    if (kept == TextRead::read) read.push_back(i);
   }
   if (strfile_indexes > 0 && options.verbose)
     say(stderr, "%zu strfile %s (.dat) left out, as fortune leaves them", strfile_indexes,

@@ -36,8 +36,12 @@ constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (kMostGlyphBytes * (INT
 
 }  // namespace
 
-Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                  const std::string& charset, bool& skipped, std::string& error) {
+namespace {
+
+// The read itself: error says why it failed, or why the text was left out (skipped);
+// a folder's strfile index is skipped with error empty.
+Verdict read_text_saying(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
+                         const std::string& charset, bool& skipped, std::string& error) {
   skipped = false;
   if (input.listing_error != 0) {
     error = shown_name(input.name) + ": the folder cannot be read: " + std::strerror(input.listing_error);
@@ -123,6 +127,22 @@ Verdict read_text(const InputText& input, int number, QuotationConverter& conver
   return status;
 }
 
+}  // namespace
+
+Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
+                  const std::string& charset, TextRead& kept, const Report& failures, const Report& notes) {
+  bool skipped = false;
+  std::string why;
+  const Verdict status = read_text_saying(input, number, converter, room, charset, skipped, why);
+  kept = !skipped ? TextRead::read : why.empty() ? TextRead::passed_over : TextRead::left_out;
+  if (status != Verdict::success) {
+    failures.lines(why);
+  } else if (kept == TextRead::left_out) {
+    notes.lines(why);
+  }
+  return status;
+}
+
 namespace {
 
 // A file of a folder: its name, what stat(2) says of it (of the file it leads to, for a
@@ -184,7 +204,7 @@ bool leads_within(const std::string& path, const FolderFile& file, const Identit
 
 }  // namespace
 
-std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std::string& notes) {
+std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, const Report& notes) {
   std::vector<InputText> inputs;
   Identities seen;
   size_t again = 0;
@@ -223,15 +243,16 @@ std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std:
     std::optional<std::optional<std::string>> real_folder;  // resolved when first wanted
     for (const FolderFile& file : files) {
       if (file.link && !leads_within(prefix + file.name, file, entries, real_folder, path)) {
-        notes += quoted_name(prefix + file.name) + ": a symbolic link that leads out of the folder; left out (name it to read it)\n";
+        notes.line("%s: a symbolic link that leads out of the folder; left out (name it to read it)",
+                   quoted_name(prefix + file.name).c_str());
         continue;
       }
       add(prefix + file.name, true, 0, file.info);
     }
   }
   if (again > 0)
-    notes += std::to_string(again) + (again == 1 ? " file was" : " files were") +
-             " named again (by another name, a link or a folder) and read once\n";
+    notes.line("%zu %s named again (by another name, a link or a folder) and read once", again,
+               again == 1 ? "file was" : "files were");
   return inputs;
 }
 

@@ -7,6 +7,7 @@
 
 #include "tools/convert/library_build.h"
 #include "tools/files/output_paths.h"
+#include "tools/report/report.h"
 #include "tools/report/verdict.h"
 
 struct InputText {
@@ -22,16 +23,19 @@ std::string shown_name(const std::string& name);
 // (not those whose names start with "."), in byte order of their names; a file already
 // named (under another name, or by a link) is not named again. A line in notes says how
 // many were named again.
-std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, std::string& notes);
+std::vector<InputText> gather_inputs(const std::vector<std::string>& paths, const Report& notes);
+
+// What became of a text: read; left out (a folder's file that is no text); or passed
+// over without a word, as fortune passes over a folder's strfile index (.dat).
+enum class TextRead { read, left_out, passed_over };
 
 // Reads a text in pieces into the converter, deciding from its first 64 KiB whether it
 // is text at all, and stopping past the largest text that a library can be built from.
 // Returns success, or failed for a file that cannot be read, or refused for one that is
-// no library text, with error saying why. A file from a folder that is no text is left
-// out: success, with skipped set and error saying why; a strfile index there (fortune's
-// .dat) with error empty, as fortune passes over it.
+// no library text, failures saying why. A file from a folder that is no text is left
+// out, notes saying why, and the build goes on.
 Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                  const std::string& charset, bool& skipped, std::string& error);
+                  const std::string& charset, TextRead& kept, const Report& failures, const Report& notes);
 
 // Whether text is plainly not a text file: it holds NUL bytes or bytes that are not
 // UTF-8 in more than one of every 8 of its first 64 KiB.

@@ -25,3 +25,13 @@ void Report::lines(std::string_view text) const {
     start = end + 1;
   }
 }
+
+Report silent_report() {
+  return Report([](void*, std::string_view) {}, nullptr);
+}
+
+void KeptLines::keep(void* self, std::string_view line) {
+  std::string& text = static_cast<KeptLines*>(self)->text_;
+  text.append(line);
+  text += '\n';
+}

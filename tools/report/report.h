@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Where a command's lines to its user go while it runs, beside its output: a damaged
@@ -21,4 +22,22 @@ class Report {
  private:
   Sink sink_;
   void* context_;
+};
+
+// A report that says nothing: where a command is asked to be quiet.
+Report silent_report();
+
+// A report that keeps its lines, each with a line feed, for the command to say later,
+// or where it chooses (recover's steps are its output, or on standard error its reason
+// to refuse).
+class KeptLines {
+ public:
+  Report report() { return Report(&KeptLines::keep, this); }
+  const std::string& text() const { return text_; }
+  bool empty() const { return text_.empty(); }
+
+ private:
+  static void keep(void* self, std::string_view line);
+
+  std::string text_;
 };
