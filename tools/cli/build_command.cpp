@@ -329,10 +329,10 @@ std::optional<Verdict> refusal_of(const BuildResult& result, const BuildOptions&
 }
 
 Verdict write_out(const BuildResult& result, const BuildOperands& operands, const BuildOptions& options) {
-  std::string error, notes;
+  std::string error;
+  const Report notes = options.quiet ? silent_report() : standard_error_report();
   const bool written =
       write_library(LibraryImage(result), operands.quote_path, operands.index_path, error, notes, standard_error_report());
-  if (!options.quiet) say_lines(stderr, notes);
   if (!written) {
     say(stderr, "%s", error.c_str());
     return Verdict::failed;

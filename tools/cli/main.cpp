@@ -166,14 +166,17 @@ Verdict run_dump(const CommandLine& line) {
 
 Verdict run_recover(const CommandLine& line) {
   const std::vector<std::string>& words = line.operands;
-  std::string report;
-  const Mending mended = recover_library(words[0], words[1], report, standard_error_report());
+  KeptLines steps;
+  const Mending mended = recover_library(words[0], words[1], steps.report(), standard_error_report());
   if (mended == Mending::not_ours) {
-    say_lines(stderr, report);
+    say_lines(stderr, steps.text());
     return Verdict::failed;
   }
-  if (report.empty()) report = quoted_name(words[0]) + ", " + quoted_name(words[1]) + ": nothing to recover\n";
-  std::fputs(report.c_str(), stdout);
+  if (steps.empty()) {
+    std::printf("%s, %s: nothing to recover\n", quoted_name(words[0]).c_str(), quoted_name(words[1]).c_str());
+  } else {
+    std::fputs(steps.text().c_str(), stdout);
+  }
   return mended == Mending::done ? Verdict::success : Verdict::refused;
 }
 

@@ -53,7 +53,7 @@ Locking take_lock(int fd, FolderLocks::Mode mode, const std::string& folder, con
 
 }  // namespace
 
-FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std::string& warnings,
+FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, const Report& warnings,
                          const Report& report) {
   struct Opened {
     size_t given;
@@ -86,9 +86,9 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std
     opened_.push_back(std::move(owned));
     opened.push_back({k, info.st_dev, info.st_ino});
     if (!readable) {
-      warnings += "warning: " + quoted_name(folder) +
-                  ": the folder cannot be opened to be locked (Permission denied): a build into it at the same "
-                  "time is not waited for\n";
+      warnings.line("warning: %s: the folder cannot be opened to be locked (Permission denied): a build into it "
+                    "at the same time is not waited for",
+                    quoted_name(folder).c_str());
       all_held_ = false;
       continue;
     }
@@ -105,8 +105,9 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders, Mode mode, std
         failure_ = quoted_name(folder) + ": still locked by another process after 10 seconds; gave up";
         return;
       case Locking::failed:
-        warnings += "warning: " + quoted_name(folder) + ": the folder cannot be locked (" + std::strerror(errno) +
-                    "): a build into it at the same time is not waited for\n";
+        warnings.line("warning: %s: the folder cannot be locked (%s): a build into it at the same time is not "
+                      "waited for",
+                      quoted_name(folder).c_str(), std::strerror(errno));
         all_held_ = false;
         break;
     }

@@ -18,12 +18,12 @@
 //
 // A folder that cannot be read (mode 0333) is still reached, to work in, but not
 // locked; one that cannot be locked (ENOLCK on NFS without a lock daemon) neither:
-// warnings says so, and the work goes on without that lock.
+// warnings says so, and the work goes on without that lock. Waits go to report.
 class FolderLocks {
  public:
   enum class Mode { exclusive, shared };
 
-  FolderLocks(const std::vector<std::string>& folders, Mode mode, std::string& warnings, const Report& report);
+  FolderLocks(const std::vector<std::string>& folders, Mode mode, const Report& warnings, const Report& report);
   FolderLocks(const FolderLocks&) = delete;
   FolderLocks& operator=(const FolderLocks&) = delete;
 

@@ -174,7 +174,7 @@ ReplacedFile journal_entry(const Target& t) {
 // The two exchanges and what must happen around them, with the journal that lets a
 // build stopped among them be mended.
 bool replace_pair(const LibraryBytes& image, const LibraryPair& pair, Target& quote, Target& index, std::string& error,
-                  std::string& notes) {
+                  const Report& notes) {
   const auto quote_file = [&image](int fd) { return image.write_quote_file(fd); };
   const auto index_file = [&image](int fd) { return write_all(fd, image.index_file().data(), image.index_file().size()); };
   if (!write_temporary(quote, quote_file, image.written_quote_file(), error) ||
@@ -213,7 +213,7 @@ bool replace_pair(const LibraryBytes& image, const LibraryPair& pair, Target& qu
 // Resolves the pair, locks its folders and checks that the paths still lead where they
 // did; the locks then stay with the caller.
 bool lock_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair,
-               std::optional<FolderLocks>& locks, std::string& error, std::string& notes, const Report& report) {
+               std::optional<FolderLocks>& locks, std::string& error, const Report& notes, const Report& report) {
   if (!resolve_pair(quote_path, index_path, pair, error)) return false;
   locks.emplace(std::vector<std::string>{pair.quote().folder, pair.index().folder}, FolderLocks::Mode::exclusive, notes,
                 report);
@@ -233,20 +233,20 @@ std::string without_line_end(std::string text) {
 }  // namespace
 
 bool write_library(const LibraryBytes& image, const std::string& quote_path, const std::string& index_path,
-                   std::string& error, std::string& notes, const Report& report) {
+                   std::string& error, const Report& notes, const Report& report) {
   LibraryPair pair;
   std::optional<FolderLocks> locks;
   if (!lock_pair(quote_path, index_path, pair, locks, error, notes, report)) return false;
   const EndingSignalsHeld held;
   bool ok = true;
   if (locks->all_held()) {
-    std::string steps;
-    const Mending mended = mend_pair(pair, steps);
+    KeptLines steps;
+    const Mending mended = mend_pair(pair, steps.report());
     if (mended == Mending::not_ours) {
-      error = without_line_end(steps) + "; nothing written";
+      error = without_line_end(steps.text()) + "; nothing written";
       ok = false;
     } else {
-      notes += steps;
+      notes.lines(steps.text());
       if (mended == Mending::cannot_mend) {
         error = "a stopped build cannot be mended; nothing written";
         ok = false;
@@ -268,21 +268,21 @@ bool write_library(const LibraryBytes& image, const std::string& quote_path, con
   if (ok) {
     for (const Target* t : {&quote, &index}) {
       if (t->existed && t->old.st_nlink > 1)
-        notes += t->shown() + " had " + std::to_string(t->old.st_nlink - 1) +
-                 " other hard links; they keep the library as it was\n";
+        notes.line("%s had %s other hard links; they keep the library as it was", t->shown().c_str(),
+                   std::to_string(t->old.st_nlink - 1).c_str());
     }
     ok = replace_pair(image, pair, quote, index, error, notes);
   }
   return ok;
 }
 
-Mending recover_library(const std::string& quote_path, const std::string& index_path, std::string& steps,
+Mending recover_library(const std::string& quote_path, const std::string& index_path, const Report& steps,
                         const Report& report) {
   LibraryPair pair;
   std::optional<FolderLocks> locks;
   std::string error;
   if (!lock_pair(quote_path, index_path, pair, locks, error, steps, report)) {
-    steps += error + "\n";
+    steps.line("%s", error.c_str());
     return Mending::not_ours;
   }
   const EndingSignalsHeld held;

@@ -39,11 +39,11 @@ class LibraryBytes {
 // when run as root. Other hard links to it keep the old file, which notes says, a line
 // each. On failure, error says why.
 bool write_library(const LibraryBytes& image, const std::string& quote_path, const std::string& index_path,
-                   std::string& error, std::string& notes, const Report& report);
+                   std::string& error, const Report& notes, const Report& report);
 
 // Mends what a stopped build of this pair left in the folders of the two files: a pair
 // stopped before both exchanges gets its old files back, one stopped after keeps its
 // new ones, and its journal and temporary files go. Each step is a line in steps.
 // Anything there that is not provably this pair's is named and left alone.
-Mending recover_library(const std::string& quote_path, const std::string& index_path, std::string& steps,
+Mending recover_library(const std::string& quote_path, const std::string& index_path, const Report& steps,
                         const Report& report);

@@ -295,11 +295,12 @@ void sort_temporaries(const LibraryPair& pair, PairFindings& f) {
 
 // ---- mending
 
-void sync_folder_of(const PairFile& p, std::string& notes) {
+void sync_folder_of(const PairFile& p, const Report& notes) {
   if (!p.folder_readable || fsync(p.folder_fd) != 0) {
     const int error = p.folder_readable ? errno : EACCES;
-    notes += "warning: " + quoted_name(p.folder) + ": the folder cannot be synced to the disk (" +
-             std::strerror(error) + "): a power loss soon could undo what was done in it\n";
+    notes.line("warning: %s: the folder cannot be synced to the disk (%s): a power loss soon could undo what was "
+               "done in it",
+               quoted_name(p.folder).c_str(), std::strerror(error));
   }
 }
 
@@ -307,7 +308,7 @@ enum class Undoing { back, forward, failed };
 
 // The file that was replaced goes back where its old file is still there; else the pair
 // goes forward where the other new file is.
-Undoing undo_half(const LibraryPair& pair, const Reading& reading, std::string& report) {
+Undoing undo_half(const LibraryPair& pair, const Reading& reading, const Report& report) {
   const size_t fresh = reading.states[0] == FileState::fresh ? 0 : 1, other = 1 - fresh;
   const ReplacedFile& r = reading.findings.record.files[fresh];
   const PairFile& p = pair.files[fresh];
@@ -316,14 +317,14 @@ Undoing undo_half(const LibraryPair& pair, const Reading& reading, std::string& 
   const ReplacedFile& q = reading.findings.record.files[other];
   const PairFile& o = pair.files[other];
   if (holds(found_at(o.folder_fd, o.temporary), q.fresh) && move_in(o, q.existed)) return Undoing::forward;
-  report += what_happened(pair, reading.findings) + "; it cannot be mended: the old " + quoted_name(p.real) +
-            " and the new " + quoted_name(o.real) + " are both gone\n";
+  report.line("%s; it cannot be mended: the old %s and the new %s are both gone",
+              what_happened(pair, reading.findings).c_str(), quoted_name(p.real).c_str(), quoted_name(o.real).c_str());
   return Undoing::failed;
 }
 
 }  // namespace
 
-void sync_pair_folders(const LibraryPair& pair, std::string& notes) {
+void sync_pair_folders(const LibraryPair& pair, const Report& notes) {
   sync_folder_of(pair.quote(), notes);
   if (pair.index().folder_fd != pair.quote().folder_fd) sync_folder_of(pair.index(), notes);
 }
@@ -391,7 +392,7 @@ int unnamed_journal(const PairFile& folder, const std::string& text, bool& ok) {
 
 }  // namespace
 
-bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, std::string& notes) {
+bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, const Report& notes) {
   const std::string path = path_in(pair.index().folder, std::string(kJournalName));
   const std::string name(kJournalName);
   const std::string text = journal_text(journal);
@@ -428,7 +429,7 @@ bool write_journal(const LibraryPair& pair, const Journal& journal, std::string&
   return true;
 }
 
-void remove_journal(const LibraryPair& pair, std::string& notes) {
+void remove_journal(const LibraryPair& pair, const Report& notes) {
   unlinkat(pair.index().folder_fd, std::string(kJournalName).c_str(), 0);
   sync_folder_of(pair.index(), notes);
 }
@@ -454,35 +455,35 @@ std::string what_happened(const LibraryPair& pair, const PairFindings& found) {
          quoted_name(pair.files[quote_new ? 1 : 0].real);
 }
 
-Mending mend_pair(const LibraryPair& pair, std::string& report) {
+Mending mend_pair(const LibraryPair& pair, const Report& report) {
   Reading reading;
   read_journal(pair, reading);
   PairFindings& f = reading.findings;
   if (f.journal == PairFindings::JournalKind::foreign) {
-    report += quoted_name(f.journal_path) + ": not acted on: " + f.foreign_reason +
-              "; if no build of yours is running there, remove it, or build elsewhere\n";
+    report.line("%s: not acted on: %s; if no build of yours is running there, remove it, or build elsewhere",
+                quoted_name(f.journal_path).c_str(), f.foreign_reason.c_str());
     return Mending::not_ours;
   }
   sort_temporaries(pair, f);
-  for (const std::string& why : f.unlisted) report += "warning: " + why + "\n";
+  for (const std::string& why : f.unlisted) report.line("warning: %s", why.c_str());
   for (const std::string& path : f.strangers)
-    report += "warning: " + quoted_name(path) + ": kept: it is no file that a build of this pair left\n";
+    report.line("warning: %s: kept: it is no file that a build of this pair left", quoted_name(path).c_str());
   if (f.journal == PairFindings::JournalKind::cut_short) {
     // It was written whole before the first exchange: cut short since, it cannot say
     // whether a temporary holds the only copy of a replaced file.
     std::string beside;
     for (const std::string& path : f.leftovers) beside += (beside.empty() ? "" : " and ") + quoted_name(path);
-    report += quoted_name(f.journal_path) + ": cut short, so it does not say what the build that wrote it had done; "
-              "nothing done" +
-              (beside.empty() ? std::string() : ": " + beside + " may hold the only copy of a file it replaced") +
-              "; once the pair is sorted out, remove the journal\n";
+    report.line("%s: cut short, so it does not say what the build that wrote it had done; nothing done%s; once the "
+                "pair is sorted out, remove the journal",
+                quoted_name(f.journal_path).c_str(),
+                beside.empty() ? "" : (": " + beside + " may hold the only copy of a file it replaced").c_str());
     return Mending::cannot_mend;
   }
   if (f.journal == PairFindings::JournalKind::whole) {
     const std::string happened = what_happened(pair, f);
     if (f.state == PairState::changed_since) {
-      report += happened + "; nothing done: " + quoted_name(f.journal_path) +
-                " names the temporary files that hold the rest, for a person to sort out\n";
+      report.line("%s; nothing done: %s names the temporary files that hold the rest, for a person to sort out",
+                  happened.c_str(), quoted_name(f.journal_path).c_str());
       return Mending::cannot_mend;
     }
     const Undoing undone = f.state == PairState::mixed ? undo_half(pair, reading, report) : Undoing::back;
@@ -498,15 +499,17 @@ Mending mend_pair(const LibraryPair& pair, std::string& report) {
     sync_pair_folders(pair, report);
     remove_journal(pair, report);
     const bool kept_new = f.state == PairState::as_after || undone == Undoing::forward;
-    report += happened + (f.state == PairState::mixed && !kept_new ? "; the pair it replaced is back\n"
-                          : f.state == PairState::mixed ? "; its old file is gone, so the new pair is made whole\n"
-                          : kept_new ? "; the new pair is kept, and the old files it left are removed\n"
-                                     : "; the pair is as it was, and the files the build left are removed\n");
+    report.line("%s%s", happened.c_str(),
+                f.state == PairState::mixed && !kept_new ? "; the pair it replaced is back"
+                : f.state == PairState::mixed            ? "; its old file is gone, so the new pair is made whole"
+                : kept_new                               ? "; the new pair is kept, and the old files it left are removed"
+                                                         : "; the pair is as it was, and the files the build left are removed");
   }
   for (const std::string& path : f.leftovers) {
     const PairFile& p = path == temporary_path(pair.quote()) ? pair.quote() : pair.index();
     if (unlinkat(p.folder_fd, p.temporary.c_str(), 0) == 0)
-      report += quoted_name(path) + ": left by a build of this pair that was stopped before it replaced anything; removed\n";
+      report.line("%s: left by a build of this pair that was stopped before it replaced anything; removed",
+                  quoted_name(path).c_str());
   }
   if (!f.leftovers.empty()) sync_pair_folders(pair, report);
   return Mending::done;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include "tools/report/report.h"
 #include "tools/files/file_identity.h"
 
 // What a build leaves beside the files it replaces while it replaces them: a temporary
@@ -62,7 +63,7 @@ bool resolve_pair(const std::string& quote_path, const std::string& index_path, 
 
 // Syncs the pair's one or two folders to the disk; one that cannot be synced is named
 // in notes, a line, as a warning.
-void sync_pair_folders(const LibraryPair& pair, std::string& notes);
+void sync_pair_folders(const LibraryPair& pair, const Report& notes);
 
 // One file of the pair as a build replaces it.
 struct ReplacedFile {
@@ -79,9 +80,9 @@ struct Journal {
 
 // Creates the journal in the index's folder (never over another), the user's alone, and
 // syncs it and its folder to the disk; a folder that cannot be synced is named in notes.
-bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, std::string& notes);
+bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, const Report& notes);
 // Removes it once the pair is whole.
-void remove_journal(const LibraryPair& pair, std::string& notes);
+void remove_journal(const LibraryPair& pair, const Report& notes);
 
 // Where a stopped build left the pair, told by which file stands at each target.
 enum class PairState {
@@ -118,4 +119,4 @@ enum class Mending {
 // its new ones, and its journal and temporaries go. A pair half replaced whose old file
 // has gone goes forward instead, where the other new file is still there. Every step
 // can itself be stopped: the next call carries on from where the files stand.
-Mending mend_pair(const LibraryPair& pair, std::string& report);
+Mending mend_pair(const LibraryPair& pair, const Report& report);

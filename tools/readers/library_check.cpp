@@ -128,19 +128,18 @@ int report_stopped_builds(std::FILE* out, const Report& report, const LibraryPai
 Verdict check_library(const char* quote_path, const char* index_path, std::FILE* out, const Report& report) {
   // A build into the pair's folders that is running now is waited for.
   LibraryPair pair;
-  std::string error, warnings;
+  std::string error;
   const bool resolved = resolve_pair(quote_path, index_path, pair, error);
   std::optional<FolderLocks> locks;
   if (resolved) {
     locks.emplace(std::vector<std::string>{pair.quote().folder, pair.index().folder}, FolderLocks::Mode::shared,
-                  warnings, report);
+                  report, report);
     if (!locks->failure().empty()) {
       report.line("%s", locks->failure().c_str());
       return Verdict::failed;
     }
     attach_locked_folders(pair, *locks);
   }
-  report.lines(warnings);
   LibraryReader files;
   if (const std::string failure = files.open(quote_path, index_path); !failure.empty()) {
     report.line("%s", failure.c_str());
