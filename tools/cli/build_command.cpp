@@ -25,15 +25,15 @@ namespace {
 void print_problem(const std::vector<InputText>& inputs, const BuildProblem& p, const char* prefix) {
   const std::string name = shown_name(inputs[static_cast<size_t>(p.input)].name);
   if (p.column > 0) {
-    say(stderr, "%s:%d:%d: %s%s", name.c_str(), p.line, p.column, prefix, describe(p).c_str());
+    standard_error_report().line("%s:%d:%d: %s%s", name.c_str(), p.line, p.column, prefix, describe(p).c_str());
   } else {
-    say(stderr, "%s:%d: %s%s", name.c_str(), p.line, prefix, describe(p).c_str());
+    standard_error_report().line("%s:%d: %s%s", name.c_str(), p.line, prefix, describe(p).c_str());
   }
 }
 
 void print_problems(const std::vector<InputText>& inputs, const ProblemList& problems, const char* prefix) {
   for (const BuildProblem& p : problems.listed()) print_problem(inputs, p, prefix);
-  if (problems.unlisted() > 0) say(stderr, "... and %zu more", problems.unlisted());
+  if (problems.unlisted() > 0) standard_error_report().line("... and %zu more", problems.unlisted());
 }
 
 
@@ -46,10 +46,10 @@ void print_way_out(const ProblemList& problems, const BuildOptions& options) {
   const size_t wide = problems.count(ProblemKind::too_wide);
   const size_t headers = problems.count(ProblemKind::header_too_small);
   if (characters > 0)
-    say(stderr, "%zu %s that cannot be shown%s", characters, plural(characters, "character", "characters"),
+    standard_error_report().line("%zu %s that cannot be shown%s", characters, plural(characters, "character", "characters"),
         options.replace ? "" : ": --replace puts the closest form, or \"?\", in their place");
   if (problems.count(ProblemKind::invalid_utf8) > 0 && options.charset.empty())
-    say(stderr, "a text that is not UTF-8 is read in its own character set with --charset=NAME (ISO-8859-1, CP1252, "
+    standard_error_report().line("a text that is not UTF-8 is read in its own character set with --charset=NAME (ISO-8859-1, CP1252, "
                 "CP437)");
   if (wide > 0) {
     std::string ways;
@@ -59,13 +59,13 @@ void print_way_out(const ProblemList& problems, const BuildOptions& options) {
     way(options.wrap || options.break_words, "--wrap folds them at spaces");
     way(options.expand_tabs, "--expand-tabs lays tabs out at their stops");
     way(options.break_words, "--break-words also breaks words");
-    say(stderr, "%zu %s wider than the band%s", wide, plural(wide, "line", "lines"), ways.c_str());
+    standard_error_report().line("%zu %s wider than the band%s", wide, plural(wide, "line", "lines"), ways.c_str());
   }
   if (headers > 0)
-    say(stderr, "%zu %s whose number and length do not fit a record header%s", headers,
+    standard_error_report().line("%zu %s whose number and length do not fit a record header%s", headers,
         plural(headers, "quotation", "quotations"),
         options.fit_headers ? "" : ": --fit-headers numbers the quotations so that they fit");
-  say(stderr, "--skip leaves out every quotation that cannot be stored");
+  standard_error_report().line("--skip leaves out every quotation that cannot be stored");
 }
 
 // build's options: how each is written, its help, and what it sets.
@@ -154,38 +154,38 @@ void report_build_summary(const std::vector<InputText>& inputs, const BuildResul
                           const std::string& all) {
   if (!options.on_skipped) print_problems(inputs, result.skipped, "quotation left out: ");
   if (!result.skipped.empty())
-    say(stderr, "%s: %zu %s left out", all.c_str(), result.skipped.size(),
+    standard_error_report().line("%s: %zu %s left out", all.c_str(), result.skipped.size(),
                  plural(result.skipped.size(), "quotation", "quotations"));
   if (result.empty > 0)
-    say(stderr, "%s: %d empty %s (a \"%%\" line right after another) left out", all.c_str(), result.empty,
+    standard_error_report().line("%s: %d empty %s (a \"%%\" line right after another) left out", all.c_str(), result.empty,
         plural(static_cast<size_t>(result.empty), "quotation", "quotations"));
   if (result.left_out_by_length > 0)
-    say(stderr, "%s: %d %s left out by %s length", all.c_str(), result.left_out_by_length,
+    standard_error_report().line("%s: %d %s left out by %s length", all.c_str(), result.left_out_by_length,
         plural(static_cast<size_t>(result.left_out_by_length), "quotation", "quotations"),
         result.left_out_by_length == 1 ? "its" : "their");
   if (result.transliterated > 0)
-    say(stderr, "%s: %d %s given the closest form that code page 437 has", all.c_str(), result.transliterated,
+    standard_error_report().line("%s: %d %s given the closest form that code page 437 has", all.c_str(), result.transliterated,
         result.transliterated == 1 ? "character" : "characters");
   if (result.replaced > 0)
-    say(stderr, "%s: %d %s replaced with ?", all.c_str(), result.replaced,
+    standard_error_report().line("%s: %d %s replaced with ?", all.c_str(), result.replaced,
                  result.replaced == 1 ? "character" : "characters");
   if (result.folded_lines > 0)
-    say(stderr, "%s: %d %s folded in %d %s", all.c_str(), result.folded_lines,
+    standard_error_report().line("%s: %d %s folded in %d %s", all.c_str(), result.folded_lines,
                  result.folded_lines == 1 ? "line" : "lines", result.folded_quotations,
                  result.folded_quotations == 1 ? "quotation" : "quotations");
   if (result.duplicates > 0 && result.problems.empty()) {
     const size_t n = static_cast<size_t>(result.duplicates);
     if (!options.unique) {
-      say(stderr, "%s: %zu %s one before %s: --unique keeps only the first of each", all.c_str(), n,
+      standard_error_report().line("%s: %zu %s one before %s: --unique keeps only the first of each", all.c_str(), n,
           plural(n, "quotation repeats", "quotations repeat"), plural(n, "it", "them"));
     } else {
-      say(stderr, "%s: %zu %s one before %s%s left out", all.c_str(), n,
+      standard_error_report().line("%s: %zu %s one before %s%s left out", all.c_str(), n,
           plural(n, "quotation that repeats", "quotations that repeat"), plural(n, "it", "them"),
           options.alike == Alike::loosely ? ", but for spaces and case," : "");
     }
   }
   if (result.renumbered > 0)
-    say(stderr, "%s: %d %s numbered ahead of their place so that their headers fit",
+    standard_error_report().line("%s: %d %s numbered ahead of their place so that their headers fit",
                  all.c_str(), result.renumbered, result.renumbered == 1 ? "quotation" : "quotations");
 }
 
@@ -217,15 +217,14 @@ std::optional<Verdict> take_operands(const CommandLine& line, const BuildOptions
 std::optional<Verdict> open_outputs(const BuildOperands& operands, const BuildOptions& options,
                                     std::unique_ptr<RecordStream>& records, std::string& quote_folder) {
   LibraryPair pair;
-  std::string unusable;
-  if (!resolve_pair(operands.quote_path, operands.index_path, pair, unusable)) {
-    say(stderr, "%s; nothing written", unusable.c_str());
+  if (const std::string unusable = resolve_pair(operands.quote_path, operands.index_path, pair); !unusable.empty()) {
+    standard_error_report().line("%s; nothing written", unusable.c_str());
     return Verdict::failed;
   }
   quote_folder = pair.quote().folder;
   if (!options.fit_headers && !options.unique) records = RecordStream::open_in(quote_folder);
   if (!options.quiet && library_names_look_swapped(operands.quote_path, operands.index_path))
-    say(stderr, "warning: %s and %s look swapped: the quote file is named first, then its index",
+    standard_error_report().line("warning: %s and %s look swapped: the quote file is named first, then its index",
         quoted_name(operands.quote_path).c_str(), quoted_name(operands.index_path).c_str());
   return std::nullopt;
 }
@@ -243,7 +242,7 @@ std::optional<Verdict> take_inputs(const BuildOperands& operands, const BuildOpt
   }
   const std::string conflict = output_conflict(names, identities, operands.quote_path, operands.index_path);
   if (!conflict.empty()) {
-    say(stderr, "%s", conflict.c_str());
+    standard_error_report().line("%s", conflict.c_str());
     return Verdict::failed;
   }
   return std::nullopt;
@@ -257,18 +256,18 @@ void tell_as_it_goes(BuildOptions& options, const std::vector<InputText>& inputs
     // The form is code page 437 bytes, said as the text that dump gives of them.
     std::string form;
     append_text_form(form, r.form);
-    say(stderr, "%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
+    standard_error_report().line("%s:%d:%d: %s replaced with %s", shown_name(inputs[static_cast<size_t>(r.input)].name).c_str(), r.line,
         r.column, r.valid ? character : "a byte that is not UTF-8", form.c_str());
   };
   if (!options.verbose) return;
   options.on_duplicate = [&inputs, unique = options.unique](TextPlace place, TextPlace first) {
-    say(stderr, "%s:%d: %s %s:%d", shown_name(inputs[static_cast<size_t>(place.input)].name).c_str(), place.line,
+    standard_error_report().line("%s:%d: %s %s:%d", shown_name(inputs[static_cast<size_t>(place.input)].name).c_str(), place.line,
         unique ? "quotation left out: it repeats" : "this quotation repeats",
         shown_name(inputs[static_cast<size_t>(first.input)].name).c_str(), first.line);
   };
   options.on_skipped = [&inputs](const BuildProblem& p) { print_problem(inputs, p, "quotation left out: "); };
   options.on_empty = [&inputs](TextPlace place) {
-    say(stderr, "%s:%d: quotation left out: it is empty (a \"%%\" line right after another)",
+    standard_error_report().line("%s:%d: quotation left out: it is empty (a \"%%\" line right after another)",
         shown_name(inputs[static_cast<size_t>(place.input)].name).c_str(), place.line);
   };
 }
@@ -289,7 +288,7 @@ std::optional<Verdict> read_texts(const std::vector<InputText>& inputs, Quotatio
     if (kept == TextRead::read) read.push_back(i);
   }
   if (strfile_indexes > 0 && options.verbose)
-    say(stderr, "%zu strfile %s (.dat) left out, as fortune leaves them", strfile_indexes,
+    standard_error_report().line("%zu strfile %s (.dat) left out, as fortune leaves them", strfile_indexes,
         plural(strfile_indexes, "index", "indexes"));
   return std::nullopt;
 }
@@ -298,29 +297,28 @@ std::optional<Verdict> read_texts(const std::vector<InputText>& inputs, Quotatio
 std::optional<Verdict> refusal_of(const BuildResult& result, const BuildOptions& options, const std::string& all,
                                   const std::string& quote_path) {
   if (!result.problems.empty()) {
-    say(stderr, "%s: %zu %s; nothing written", all.c_str(), result.problems.size(),
+    standard_error_report().line("%s: %zu %s; nothing written", all.c_str(), result.problems.size(),
         plural(result.problems.size(), "problem", "problems"));
     print_way_out(result.problems, options);
     return Verdict::refused;
   }
   if (result.stored.empty()) {
-    say(stderr, "%s: no quotation to store; nothing written", all.c_str());
+    standard_error_report().line("%s: no quotation to store; nothing written", all.c_str());
     return Verdict::refused;
   }
   // The quote file written as the quotations were stored fails as the writer's would.
   if (result.records && !result.records->usable()) {
-    say(stderr, "%s: the new file beside it cannot be written: %s; nothing written", quoted_name(quote_path).c_str(),
+    standard_error_report().line("%s: the new file beside it cannot be written: %s; nothing written", quoted_name(quote_path).c_str(),
         std::strerror(result.records->error()));
     return Verdict::failed;
   }
   if (!result.bodies.usable()) {
-    say(stderr, "%s: the quotations cannot be kept while they are built: %s; nothing written", all.c_str(),
+    standard_error_report().line("%s: the quotations cannot be kept while they are built: %s; nothing written", all.c_str(),
         std::strerror(result.bodies.error()));
     return Verdict::failed;
   }
   if (dump_looks_binary(result)) {
-    say(stderr,
-        "%s: the quotations stored would hold so many NUL bytes (U+0000) that their dump would not read back as a "
+    standard_error_report().line("%s: the quotations stored would hold so many NUL bytes (U+0000) that their dump would not read back as a "
         "text; nothing written",
         all.c_str());
     return Verdict::refused;
@@ -329,12 +327,11 @@ std::optional<Verdict> refusal_of(const BuildResult& result, const BuildOptions&
 }
 
 Verdict write_out(const BuildResult& result, const BuildOperands& operands, const BuildOptions& options) {
-  std::string error;
   const Report notes = options.quiet ? silent_report() : standard_error_report();
-  const bool written =
-      write_library(LibraryImage(result), operands.quote_path, operands.index_path, error, notes, standard_error_report());
-  if (!written) {
-    say(stderr, "%s", error.c_str());
+  const std::string failure =
+      write_library(LibraryImage(result), operands.quote_path, operands.index_path, notes, standard_error_report());
+  if (!failure.empty()) {
+    standard_error_report().line("%s", failure.c_str());
     return Verdict::failed;
   }
   return Verdict::success;

@@ -64,8 +64,8 @@ std::string mistake(std::string_view command, const std::vector<CommandOption>& 
 
 }  // namespace
 
-bool parse_command_line(std::string_view command, const std::vector<std::string>& words,
-                        const std::vector<CommandOption>& known, bool permute, CommandLine& line, std::string& error) {
+std::string parse_command_line(std::string_view command, const std::vector<std::string>& words,
+                               const std::vector<CommandOption>& known, bool permute, CommandLine& line) {
   // getopt_long(3) takes argv as C strings, the command's name first.
   std::vector<std::string> argv_words{std::string(command)};
   argv_words.insert(argv_words.end(), words.begin(), words.end());
@@ -90,8 +90,7 @@ bool parse_command_line(std::string_view command, const std::vector<std::string>
   const int argc = static_cast<int>(argv.size()) - 1;
   for (int code; (code = getopt_long(argc, argv.data(), letters.c_str(), table.data(), nullptr)) != -1;) {
     if (code == '?' || code == ':') {
-      error = mistake(command, known, code, optopt, argv[static_cast<size_t>(optind - 1)]);
-      return false;
+      return mistake(command, known, code, optopt, argv[static_cast<size_t>(optind - 1)]);
     }
     if (code == kHelpCode) {
       line.help = true;
@@ -101,13 +100,12 @@ bool parse_command_line(std::string_view command, const std::vector<std::string>
       if (code_of(known, i) != code) continue;
       GivenOption given{&known[i], 0, known[i].set_text != nullptr ? std::string(optarg) : std::string()};
       if (known[i].takes_number && !parse_option_number(optarg, given.number)) {
-        error = "option " + name_of(known[i]) + " for " + std::string(command) + " needs a number of 0 or more, not '" +
-                optarg + "'";
-        return false;
+        return "option " + name_of(known[i]) + " for " + std::string(command) + " needs a number of 0 or more, not '" +
+               optarg + "'";
       }
       line.options.push_back(given);
     }
   }
   for (int i = optind; i < argc; ++i) line.operands.emplace_back(argv[static_cast<size_t>(i)]);
-  return true;
+  return {};
 }

@@ -42,6 +42,6 @@ bool read_number(const char* text, long& number);
 // long name may be cut to any unique start (--wra), "--" ends the options, and "-" is an
 // operand. With permute, options may come among the operands; without it they end at
 // the first operand, so that an operand may start with "-". -h and --help are
-// every command's. On a mistake, error says what it is.
-bool parse_command_line(std::string_view command, const std::vector<std::string>& words,
-                        const std::vector<CommandOption>& known, bool permute, CommandLine& line, std::string& error);
+// every command's. Returns the mistake, or empty.
+std::string parse_command_line(std::string_view command, const std::vector<std::string>& words,
+                               const std::vector<CommandOption>& known, bool permute, CommandLine& line);

@@ -123,7 +123,7 @@ static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 
 // failure, whatever the command did.
 int finish(Verdict verdict) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    say(stderr, "standard output cannot be written");
+    standard_error_report().line("standard output cannot be written");
     return static_cast<int>(Verdict::failed);
   }
   return static_cast<int>(verdict);
@@ -169,7 +169,7 @@ Verdict run_recover(const CommandLine& line) {
   KeptLines steps;
   const Mending mended = recover_library(words[0], words[1], steps.report(), standard_error_report());
   if (mended == Mending::not_ours) {
-    say_lines(stderr, steps.text());
+    standard_error_report().lines(steps.text());
     return Verdict::failed;
   }
   if (steps.empty()) {
@@ -262,9 +262,10 @@ void put_whole_help() {
 
 Verdict run_command(const Command& command, const std::vector<std::string>& words) {
   CommandLine line;
-  std::string error;
-  if (!parse_command_line(command.name, words, *command.options, command.options_among_operands, line, error))
-    return usage_error(error, command.name);
+  if (const std::string mistake =
+          parse_command_line(command.name, words, *command.options, command.options_among_operands, line);
+      !mistake.empty())
+    return usage_error(mistake, command.name);
   // Options may also follow all the operands: one given among them (a TEXT that starts
   // with "-") is still an operand.
   if (!command.options_among_operands && line.operands.size() > command.most_operands) {
@@ -272,8 +273,9 @@ Verdict run_command(const Command& command, const std::vector<std::string>& word
                                          line.operands.end());
     line.operands.resize(command.most_operands);
     CommandLine rest;
-    if (!parse_command_line(command.name, after, *command.options, false, rest, error))
-      return usage_error(error, command.name);
+    if (const std::string mistake = parse_command_line(command.name, after, *command.options, false, rest);
+        !mistake.empty())
+      return usage_error(mistake, command.name);
     line.help = line.help || rest.help;
     line.options.insert(line.options.end(), rest.options.begin(), rest.options.end());
     line.operands.insert(line.operands.end(), rest.operands.begin(), rest.operands.end());

@@ -8,13 +8,9 @@
 #include "tools/report/report.h"
 #include "tools/report/verdict.h"
 
-// One line on to, after the program's name: "veltis21-lib: " and the formatted text.
-[[gnu::format(printf, 2, 3)]] void say(std::FILE* to, const char* format, ...);
-
-// Each line of text, after the program's name.
-void say_lines(std::FILE* to, std::string_view text);
-
-// The report that the commands' rooms are given: each line said on standard error.
+// The one printer of the toolkit's messages: the report that the commands and their
+// rooms tell their lines to, each written on standard error after the program's name
+// ("veltis21-lib: "), a line at a time.
 Report standard_error_report();
 
 // The message, then where the help is: the command's own where one was named. A usage

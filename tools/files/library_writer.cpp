@@ -188,7 +188,7 @@ bool replace_pair(const LibraryBytes& image, const LibraryPair& pair, Target& qu
   Journal journal;
   journal.files[0] = journal_entry(quote);
   journal.files[1] = journal_entry(index);
-  if (!write_journal(pair, journal, error, notes)) {
+  if (error = write_journal(pair, journal, notes); !error.empty()) {
     remove_temporary(quote);
     remove_temporary(index);
     return false;
@@ -214,7 +214,7 @@ bool replace_pair(const LibraryBytes& image, const LibraryPair& pair, Target& qu
 // did; the locks then stay with the caller.
 bool lock_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair,
                std::optional<FolderLocks>& locks, std::string& error, const Report& notes, const Report& report) {
-  if (!resolve_pair(quote_path, index_path, pair, error)) return false;
+  if (error = resolve_pair(quote_path, index_path, pair); !error.empty()) return false;
   locks.emplace(std::vector<std::string>{pair.quote().folder, pair.index().folder}, FolderLocks::Mode::exclusive, notes,
                 report);
   if (!locks->failure().empty()) {
@@ -232,11 +232,12 @@ std::string without_line_end(std::string text) {
 
 }  // namespace
 
-bool write_library(const LibraryBytes& image, const std::string& quote_path, const std::string& index_path,
-                   std::string& error, const Report& notes, const Report& report) {
+std::string write_library(const LibraryBytes& image, const std::string& quote_path, const std::string& index_path,
+                          const Report& notes, const Report& report) {
   LibraryPair pair;
   std::optional<FolderLocks> locks;
-  if (!lock_pair(quote_path, index_path, pair, locks, error, notes, report)) return false;
+  std::string error;
+  if (!lock_pair(quote_path, index_path, pair, locks, error, notes, report)) return error;
   const EndingSignalsHeld held;
   bool ok = true;
   if (locks->all_held()) {
@@ -273,7 +274,9 @@ bool write_library(const LibraryBytes& image, const std::string& quote_path, con
     }
     ok = replace_pair(image, pair, quote, index, error, notes);
   }
-  return ok;
+  // A refusal above may say nothing of its own where another step named the cause.
+  if (!ok && error.empty()) error = "nothing written";
+  return ok ? std::string() : error;
 }
 
 Mending recover_library(const std::string& quote_path, const std::string& index_path, const Report& steps,

@@ -37,9 +37,9 @@ class LibraryBytes {
 // An existing output must be a regular file, or a symbolic link to one: then the file it
 // leads to is replaced and the link kept. A replaced file keeps its mode, and its owner
 // when run as root. Other hard links to it keep the old file, which notes says, a line
-// each. On failure, error says why.
-bool write_library(const LibraryBytes& image, const std::string& quote_path, const std::string& index_path,
-                   std::string& error, const Report& notes, const Report& report);
+// each. Waits for a lock go to report. Returns why nothing was written, or empty.
+std::string write_library(const LibraryBytes& image, const std::string& quote_path, const std::string& index_path,
+                          const Report& notes, const Report& report);
 
 // Mends what a stopped build of this pair left in the folders of the two files: a pair
 // stopped before both exchanges gets its old files back, one stopped after keeps its

@@ -356,18 +356,16 @@ bool move_in(const PairFile& p, bool exchange) {
 
 bool move_out(const PairFile& p) { return rename_without_replacing(p.folder_fd, p.name, p.temporary); }
 
-bool resolve_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair, std::string& error) {
+std::string resolve_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair) {
   for (size_t k = 0; k < 2; ++k) {
     PairFile& f = pair.files[k];
     f.path = k == 0 ? quote_path : index_path;
     if (const std::optional<UntrustedLink> link = untrusted_link_on(f.path)) {
-      error = untrusted_link_refusal(f.path, *link);
-      return false;
+      return untrusted_link_refusal(f.path, *link);
     }
     const std::optional<std::string> real = real_path_of(f.path);
     if (!real) {
-      error = quoted_name(f.path) + ": cannot be used: " + std::strerror(errno);
-      return false;
+      return quoted_name(f.path) + ": cannot be used: " + std::strerror(errno);
     }
     f.real = *real;
     f.folder = folder_of(f.real);
@@ -375,7 +373,7 @@ bool resolve_pair(const std::string& quote_path, const std::string& index_path, 
   }
   pair.files[0].temporary = temporary_name('q', pair.files[0].real, pair.files[1].real);
   pair.files[1].temporary = temporary_name('i', pair.files[0].real, pair.files[1].real);
-  return true;
+  return {};
 }
 
 namespace {
@@ -392,7 +390,7 @@ int unnamed_journal(const PairFile& folder, const std::string& text, bool& ok) {
 
 }  // namespace
 
-bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, const Report& notes) {
+std::string write_journal(const LibraryPair& pair, const Journal& journal, const Report& notes) {
   const std::string path = path_in(pair.index().folder, std::string(kJournalName));
   const std::string name(kJournalName);
   const std::string text = journal_text(journal);
@@ -402,31 +400,29 @@ bool write_journal(const LibraryPair& pair, const Journal& journal, std::string&
     const std::string link = "/proc/self/fd/" + std::to_string(unnamed.get());
     const bool named = written && linkat(AT_FDCWD, link.c_str(), pair.index().folder_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     if (!named) {
-      error = !written       ? quoted_name(path) + ": cannot be written: " + std::strerror(errno)
-              : errno == EEXIST ? quoted_name(path) + ": another build is replacing a library in this folder"
-                                : quoted_name(path) + ": cannot be created: " + std::strerror(errno);
-      return false;
+      return !written       ? quoted_name(path) + ": cannot be written: " + std::strerror(errno)
+             : errno == EEXIST ? quoted_name(path) + ": another build is replacing a library in this folder"
+                               : quoted_name(path) + ": cannot be created: " + std::strerror(errno);
     }
   } else {
     // Written in place: a build stopped while it writes leaves the journal cut short,
     // which recover then leaves for a person to judge.
     OwnedFd fd(openat(pair.index().folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) {
-      error = errno == EEXIST ? quoted_name(path) + ": another build is replacing a library in this folder"
-                              : quoted_name(path) + ": cannot be created: " + std::strerror(errno);
-      return false;
+      return errno == EEXIST ? quoted_name(path) + ": another build is replacing a library in this folder"
+                             : quoted_name(path) + ": cannot be created: " + std::strerror(errno);
     }
     bool ok = write_all(fd.get(), text.data(), text.size()) && fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     if (!ok) {
-      error = quoted_name(path) + ": cannot be written: " + std::strerror(errno);
+      const std::string why = quoted_name(path) + ": cannot be written: " + std::strerror(errno);
       unlinkat(pair.index().folder_fd, name.c_str(), 0);
-      return false;
+      return why;
     }
   }
   // The journal must be on the disk before any exchange is.
   sync_folder_of(pair.index(), notes);
-  return true;
+  return {};
 }
 
 void remove_journal(const LibraryPair& pair, const Report& notes) {

@@ -57,9 +57,9 @@ std::string recover_command(const std::string& quote_path, const std::string& in
 bool move_in(const PairFile& file, bool exchange);
 bool move_out(const PairFile& file);
 
-// Resolves both paths and names their temporaries; false, with the reason in error, when
-// a folder cannot be resolved.
-bool resolve_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair, std::string& error);
+// Resolves both paths and names their temporaries. Returns why the pair cannot be used
+// (a folder that cannot be resolved, a link planted in a shared folder), or empty.
+std::string resolve_pair(const std::string& quote_path, const std::string& index_path, LibraryPair& pair);
 
 // Syncs the pair's one or two folders to the disk; one that cannot be synced is named
 // in notes, a line, as a warning.
@@ -80,7 +80,8 @@ struct Journal {
 
 // Creates the journal in the index's folder (never over another), the user's alone, and
 // syncs it and its folder to the disk; a folder that cannot be synced is named in notes.
-bool write_journal(const LibraryPair& pair, const Journal& journal, std::string& error, const Report& notes);
+// Returns why it cannot be written, or empty.
+std::string write_journal(const LibraryPair& pair, const Journal& journal, const Report& notes);
 // Removes it once the pair is whole.
 void remove_journal(const LibraryPair& pair, const Report& notes);
 

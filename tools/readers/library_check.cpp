@@ -128,8 +128,8 @@ int report_stopped_builds(std::FILE* out, const Report& report, const LibraryPai
 Verdict check_library(const char* quote_path, const char* index_path, std::FILE* out, const Report& report) {
   // A build into the pair's folders that is running now is waited for.
   LibraryPair pair;
-  std::string error;
-  const bool resolved = resolve_pair(quote_path, index_path, pair, error);
+  const std::string error = resolve_pair(quote_path, index_path, pair);
+  const bool resolved = error.empty();
   std::optional<FolderLocks> locks;
   if (resolved) {
     locks.emplace(std::vector<std::string>{pair.quote().folder, pair.index().folder}, FolderLocks::Mode::shared,
