@@ -294,7 +294,8 @@ Verdict run_command(const Command& command, const std::vector<std::string>& word
 
 // Whatever asks for memory that cannot be had: the program ends at once, cleanly. A
 // build asks for its large memory (the texts, the library's image) before it touches a
-// file.
+// file. The message is written as it stands, past the report, whose printer would ask
+// for memory itself.
 [[noreturn]] void out_of_memory() {
   static const char kMessage[] = "veltis21-lib: not enough memory\n";
   ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
