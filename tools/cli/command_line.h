@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/convert/library_build.h"
+#include "tools/convert/build_options.h"
 
 // An option a command takes: its long name, its letter (0 for none), whether a number
 // follows it, its lines in the command's help (none where an option before it speaks

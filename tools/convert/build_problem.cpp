@@ -4,7 +4,7 @@
 
 #include "layout/band.h"
 #include "format/library_format.h"
-#include "tools/convert/library_build.h"
+#include "tools/convert/build_problem.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/convert/library_build.h"
+#include "tools/convert/build_result.h"
 #include "tools/files/library_writer.h"
 
 // Both files of a library: records laid end to end in number order, each a scrambled
