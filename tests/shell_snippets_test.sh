@@ -24,6 +24,11 @@ for shell in bash zsh fish; do
   snippet="$work/veltis21.$shell"
   sed -e "s|@VELTIS_BINDIR@|$build|g" -e "s|@VELTIS_DATADIR@|$share|g" \
     "$source_dir/packaging/shell/veltis21.$shell.in" > "$snippet"
+  mkdir -p "$share/veltis21/shell"
+  cp "$snippet" "$share/veltis21/shell/"
+  # The start-up line as the snippet's own comment gives it.
+  documented=$(sed -n "s|^#   \(.*veltis21/shell/veltis21\.$shell'.*\)\$|\1|p" "$source_dir/packaging/shell/veltis21.$shell.in")
+  [ -n "$documented" ] || { echo "$shell: no start-up line in the snippet's comment"; failed=1; continue; }
   interactive=(-i)
   case $shell in
     bash) interactive=(--norc --noprofile -i) ;;
@@ -42,6 +47,17 @@ for shell in bash zsh fish; do
   [ "$piped" -eq 0 ] || { echo "$shell, output a pipe, wrote $piped bytes"; failed=1; }
   script_run=$(TERM=dumb script -qec "$shell -c '$source_line'" /dev/null | wc -c)
   [ "$script_run" -eq 0 ] || { echo "$shell, not interactive, wrote $script_run bytes"; failed=1; }
+  # The documented line: the quotation where the snippet is installed (under a prefix
+  # with a space); where the package is gone, nothing, and a status of 0 for the prompt.
+  installed=${documented//@VELTIS_DATADIR@/$share}
+  printf '%s\n' "$installed" > "$work/rc.$shell"
+  source_line="source $work/rc.$shell"
+  shown=$(on_terminal)
+  grep -q 'VELTIS QUOTES, 2.1 by Orbanwick' <<<"$shown" || { echo "$shell, the documented line, showed: $shown"; failed=1; }
+  status_of='$?'
+  [ "$shell" = fish ] && status_of='$status'
+  gone=$("$shell" "${interactive[@]}" -c "${documented//@VELTIS_DATADIR@/$work/gone}; echo status=$status_of" 2> /dev/null < /dev/null)
+  [ "$gone" = status=0 ] || { echo "$shell, the documented line with the package gone, left: $gone"; failed=1; }
 done
 [ "$ran" -gt 0 ] || { echo "no shell to try"; exit 77; }
 exit "$failed"
