@@ -262,7 +262,8 @@ TEST(ToolkitFiles, StandardOutputThatCannotBeWritten) {
                                                  std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"}}) {
       ProcessResult r = toolkit(words, options);
       EXPECT_EQ(r.status, 2) << words[0];
-      EXPECT_NE(r.err.find("standard output cannot be written"), std::string::npos) << words[0] << ": " << r.err;
+      // With the reason the write was refused for, whatever the buffering.
+      EXPECT_EQ(r.err, "veltis21-lib: standard output cannot be written: Bad file descriptor\n") << words[0];
     }
   }
 }

@@ -121,12 +121,19 @@ static_assert(kMaxEntries == 16384 && INT16_MAX == 32767 && kHeaderTextBytes == 
 
 // Standard output that could not be written (a full disk, a closed descriptor) is a
 // failure, whatever the command did.
+// The reason is the one the failed write left in errno: a flush's own, or, for a stream
+// written unbuffered (dump), the last write's, which nothing but the command's own
+// closing of its files follows.
 int finish(Verdict verdict) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return static_cast<int>(verdict);
+  const int reason = errno;
+  if (reason != 0) {
+    standard_error_report().line("standard output cannot be written: %s", std::strerror(reason));
+  } else {
     standard_error_report().line("standard output cannot be written");
-    return static_cast<int>(Verdict::failed);
   }
-  return static_cast<int>(verdict);
+  return static_cast<int>(Verdict::failed);
 }
 
 Verdict run_show(const CommandLine& line) {
