@@ -1181,9 +1181,10 @@ TEST_F(Toolkit, OptionsAndArgumentsAsGetoptReadsThem) {
       {{"build", text, "-", idx()}, 2, "- is standard input, which is read, not written"},
       {{"check", quo(), idx(), "extra"}, 2, "too many arguments: check needs QUOTE INDEX\nTry 'veltis21-lib check --help'.\n"},
       {{"bogus"}, 2, "unknown command: bogus\nTry 'veltis21-lib --help'.\n"},
-      // An output folder that is not there is said before anything is read.
+      // An output folder that is not there is named, before anything is read.
       {{"build", "-r", text, dir_.path("nowhere/x.quo"), dir_.path("nowhere/x.idx")}, 2,
-       "veltis21-lib: " + dir_.path("nowhere/x.quo") + ": cannot be used: No such file or directory; nothing written\n"},
+       "veltis21-lib: " + dir_.path("nowhere/x.quo") + ": cannot be written: the folder " + dir_.path("nowhere") +
+           " does not exist; nothing written\n"},
       {{"build", "--help"}, 0, "Usage: veltis21-lib build [OPTIONS] QUOTES.txt... OUT.quo OUT.idx\n"},
       {{"find", "-h"}, 0, "Usage: veltis21-lib find [OPTIONS] QUOTE INDEX TEXT\n"},
       {{"find", quo(), idx(), "-dash"}, 0, "entry 2\n-dash\n"},

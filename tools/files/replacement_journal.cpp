@@ -365,7 +365,13 @@ std::string resolve_pair(const std::string& quote_path, const std::string& index
     }
     const std::optional<std::string> real = real_path_of(f.path);
     if (!real) {
-      return quoted_name(f.path) + ": cannot be used: " + std::strerror(errno);
+      const int reason = errno;
+      // Most often a folder not made yet: it is named, not the file.
+      struct stat folder {};
+      if (reason == ENOENT && stat(folder_of(f.path).c_str(), &folder) != 0 && errno == ENOENT)
+        return quoted_name(f.path) + ": cannot be written: the folder " + quoted_name(folder_of(f.path)) +
+               " does not exist";
+      return quoted_name(f.path) + ": cannot be used: " + std::strerror(reason);
     }
     f.real = *real;
     f.folder = folder_of(f.real);
