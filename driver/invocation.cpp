@@ -12,6 +12,13 @@ namespace {
 constexpr std::string_view kCannotOpenQuotes = "Can't open quote source file %s . \n";
 constexpr std::string_view kCannotOpenIndex = "Can't open quote index file %s . \n";
 
+// A word such as -N or --number, which a user of fortune puts first: not "-" (standard
+// input, to a shell) nor "--" (the end of the options).
+bool looks_like_an_option(const char* word) {
+  if (word[0] != '-' || word[1] == '\0') return false;
+  return !(word[1] == '-' && word[2] == '\0');
+}
+
 // The message on standard output, as it always was; the reason on standard error, as
 // Unix tools give it.
 [[noreturn]] void report_cannot_open(ProgramOutput& output, std::string_view message, const char* path,
@@ -20,7 +27,7 @@ constexpr std::string_view kCannotOpenIndex = "Can't open quote index file %s . 
   output.write(slice(message, 0, mark));
   output.write(path);
   output.write(slice(message, mark + 2));
-  if (path[0] != '-') output.fail_with_reason(path, std::strerror(error), ExitStatus::cannot_open);
+  if (!looks_like_an_option(path)) output.fail_with_reason(path, std::strerror(error), ExitStatus::cannot_open);
   // An option first, as fortune takes it.
   output.hint({path, ": ", std::strerror(error)});
   output.hint({"the word for the number goes after the two names: veltis21 QUOTES INDEX ", path});

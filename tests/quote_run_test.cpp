@@ -784,6 +784,9 @@ TEST(QuoteRunFailures, HintsAtWhatTheFilesAre) {
       {{"-N", quo, idx}, 1,
        "veltis21: -N: No such file or directory\nveltis21: the word for the number goes after the two names: "
        "veltis21 QUOTES INDEX -N\n"},
+      // "--" and "-" are no option a user meant: the reason alone.
+      {{"--", quo, idx}, 1, "veltis21: --: No such file or directory\n"},
+      {{"-", idx}, 1, "veltis21: -: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{VELTIS_PROGRAM};
