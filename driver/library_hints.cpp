@@ -1,6 +1,7 @@
 #include "driver/library_hints.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include <unistd.h>
@@ -55,4 +56,20 @@ void hint_at_what_the_files_are(const RunOptions& options, const LibraryFiles& f
     output.hint({quote, " is a text of quotations, not a library: 'veltis21-lib build ", quote,
                  " OUT.quo OUT.idx' makes a library of it"});
   }
+}
+
+void hint_at_a_stopped_build(const RunOptions& options, ProgramOutput& output) {
+  const std::string_view index(options.index_path);
+  const size_t slash = index.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? std::string_view(".") : index.substr(0, slash + 1);
+  char journal[4096];
+  if (folder.size() + 1 + kJournalName.size() >= sizeof journal) return;
+  size_t n = folder.size();
+  std::memcpy(journal, folder.data(), n);
+  if (slash == std::string_view::npos) journal[n++] = '/';
+  std::memcpy(journal + n, kJournalName.data(), kJournalName.size());
+  journal[n + kJournalName.size()] = '\0';
+  if (access(journal, F_OK) != 0) return;
+  output.hint({journal, ": a build that was replacing the library was stopped: 'veltis21-lib recover ",
+               options.quote_path, " ", options.index_path, "' mends the pair"});
 }

@@ -28,6 +28,7 @@ namespace {
   const DamageMessage message = damage_message(damage, options);
   for (const std::string_view piece : message.pieces) output.write(piece);
   if (files != nullptr) hint_at_what_the_files_are(options, *files, output);
+  hint_at_a_stopped_build(options, output);
   output.exit_process(ExitStatus::damaged);
 }
 

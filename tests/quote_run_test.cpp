@@ -756,6 +756,20 @@ TEST(QuoteRunFailures, ExactOutputAndStatusWithNothingDrawn) {
   }
 }
 
+// Damage beside a build's journal: a build that was replacing the pair was stopped, and
+// standard error says what mends it, after the message as ever.
+TEST(QuoteRunFailures, DamageBesideAStoppedBuildsJournal) {
+  TempDir dir;
+  const std::string q = dir.write("lib.quo", record("1 4 ", "One.")), i = dir.write("lib.idx", offsets({9999}));
+  dir.write(".v21-journal", "a journal\n");
+  const ProcessResult r = run_process({VELTIS_PROGRAM, q, i});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.out.find("Damaged quote source file"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "veltis21: " + dir.path(".v21-journal") +
+                       ": a build that was replacing the library was stopped: 'veltis21-lib recover " + q + " " + i +
+                       "' mends the pair\n");
+}
+
 // Files that were never a library, or names in the wrong order: the message and status
 // as ever, and one line on standard error saying what the files look like.
 TEST(QuoteRunFailures, HintsAtWhatTheFilesAre) {

@@ -462,6 +462,25 @@ TEST(ToolkitFiles, SignalsDuringTheWriteLeaveNoTemporary) {
   }
 }
 
+// Killed between its two exchanges, over a library whose index does not fit the new
+// quote file: check says what happened first, before the damage that it explains.
+TEST(ToolkitFiles, CheckSaysAStoppedBuildBeforeItsDamage) {
+  TempDir dir;
+  const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
+  std::string old_text, new_text;
+  for (int k = 0; k < 40; ++k) {
+    old_text += "Old quotation " + std::to_string(k) + "\n%\n";
+    new_text += std::string(static_cast<size_t>(5 + k % 7), 'n') + " a new one\n%\n";
+  }
+  ASSERT_EQ(toolkit({"build", dir.write("old.txt", old_text), quo, idx}).status, 0);
+  ProcessResult killed = toolkit_injected("renameat2", "signal=SIGKILL", 2, {"build", dir.write("new.txt", new_text), quo, idx});
+  ASSERT_EQ(killed.signal, SIGKILL);
+  const ProcessResult checked = toolkit({"check", quo, idx});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out.rfind(dir.path(".v21-journal") + ": mixed: ", 0), 0u) << checked.out;
+  EXPECT_NE(checked.out.find(quo + ": entry "), std::string::npos) << "no damage to explain: " << checked.out;
+}
+
 // Killed between its two exchanges: check names the mixed pair, and the next build into
 // the folder mends it before it writes its own.
 TEST(ToolkitFiles, NextBuildMendsAStoppedOne) {
@@ -472,9 +491,10 @@ TEST(ToolkitFiles, NextBuildMendsAStoppedOne) {
   ASSERT_EQ(killed.signal, SIGKILL);
   const ProcessResult checked = toolkit({"check", quo, idx});
   EXPECT_EQ(checked.status, 1);
-  EXPECT_NE(checked.out.find(".v21-journal: mixed: " + quo + ", " + idx + ": a build was stopped after it replaced " +
-                             quo + " and before it replaced " + idx),
-            std::string::npos)
+  // That line first, before the damage it explains.
+  EXPECT_EQ(checked.out.find(dir.path(".v21-journal") + ": mixed: " + quo + ", " + idx +
+                             ": a build was stopped after it replaced " + quo + " and before it replaced " + idx),
+            0u)
       << checked.out;
   const ProcessResult next = toolkit({"build", dir.write("third.txt", "Third.\n"), quo, idx});
   EXPECT_EQ(next.status, 0) << next.err;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include "format/library_names.h"
 #include "tools/report/report.h"
 #include "tools/files/file_identity.h"
 
@@ -24,7 +25,6 @@
 // of this pair gives it (a name made from the pair's two paths) and is the user's own.
 inline constexpr std::string_view kTemporaryPrefix = ".v21-";
 inline constexpr size_t kTemporaryNameLength = 11;  // ".v21-" and 6 characters
-inline constexpr std::string_view kJournalName = ".v21-journal";
 
 // One file of the pair, resolved once; after the folders are locked it is reached only
 // through its folder's descriptor.

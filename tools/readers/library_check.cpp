@@ -148,6 +148,8 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   QuoteLibrary& library = files.library();
   const int64_t index_size = library.index_file().size;
   const int64_t quote_size = library.quote_file().size;
+  // A build stopped between its two exchanges explains the damage that follows: said first.
+  const int stopped = resolved ? report_stopped_builds(out, report, pair, quote_path, index_path) : 0;
   int damages = 0;
   // The first damaged entries are named, and the rest counted, as find does.
   auto damage = [&](const char* path, const std::string& what) {
@@ -192,7 +194,7 @@ Verdict check_library(const char* quote_path, const char* index_path, std::FILE*
   if (damages > 0 && (library_names_look_swapped(quote_path, index_path) || begins_as_quote_file(index_path)))
     report.line("%s, %s: the two look swapped: the quote file is named first, then its index",
                 quoted_name(quote_path).c_str(), quoted_name(index_path).c_str());
-  if (resolved) damages += report_stopped_builds(out, report, pair, quote_path, index_path);
+  damages += stopped;
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());
   std::fprintf(out, "%s, %s: %d entries, %zu distinct records, %lld bytes of quotes: %s\n", quoted_name(quote_path).c_str(), quoted_name(index_path).c_str(),
