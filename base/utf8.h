@@ -38,3 +38,18 @@ struct DecodedCharacter {
 };
 
 DecodedCharacter decode_utf8(std::string_view text, size_t at);
+
+// Whether a text given in pieces, cut anywhere, is all valid UTF-8: a character that a
+// piece's end cuts is carried to the next.
+class Utf8Check {
+ public:
+  // False once a byte is no UTF-8.
+  bool add(std::string_view piece);
+  // False where the text ends inside a character, or was no UTF-8 before.
+  bool finish() const { return valid_ && carried_ == 0; }
+
+ private:
+  bool valid_ = true;
+  char carry_[4] = {};
+  size_t carried_ = 0;
+};

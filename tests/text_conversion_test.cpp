@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "format/text_form.h"
 #include "tools/convert/library_build.h"
 #include "tools/convert/plain_byte_marks.h"
@@ -157,5 +158,36 @@ TEST(TextForm, EveryByteTheSameInRunsAndAlone) {
     std::string among;
     append_text_form(among, "abcdefghij" + one + "klmnopqrstuvw");
     EXPECT_EQ(among, "abcdefghij" + alone + "klmnopqrstuvw") << "byte " << b;
+  }
+}
+
+// A text in pieces cut anywhere is judged as the whole: a character that a cut splits
+// is carried over, and one that the end cuts is no UTF-8.
+TEST(Utf8Check, PiecesCutAnywhere) {
+  const std::string text = "a\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80 z";
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    for (size_t second = cut; second <= text.size(); ++second) {
+      Utf8Check check;
+      EXPECT_TRUE(check.add(std::string_view(text).substr(0, cut)));
+      EXPECT_TRUE(check.add(std::string_view(text).substr(cut, second - cut)));
+      EXPECT_TRUE(check.add(std::string_view(text).substr(second)));
+      EXPECT_TRUE(check.finish()) << cut << ", " << second;
+    }
+  }
+  const struct {
+    std::string piece;
+    bool added, whole;
+  } cases[] = {
+      {"\xE9t\xE9", false, false},      // ISO 8859-1
+      {"\xC0\xAF", false, false},        // an overlong form
+      {"\xED\xA0\x80", false, false},    // a surrogate
+      {"\xF4\x90\x80\x80", false, false},  // past U+10FFFF
+      {"ab\xE2\x80", true, false},       // cut by the end
+      {"\x80", false, false},            // a stray continuation byte
+  };
+  for (const auto& c : cases) {
+    Utf8Check check;
+    EXPECT_EQ(check.add(c.piece), c.added) << c.piece;
+    EXPECT_EQ(check.finish(), c.whole) << c.piece;
   }
 }

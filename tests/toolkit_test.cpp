@@ -949,15 +949,19 @@ TEST_F(Toolkit, OutputsThatAreInputsOrOneFile) {
 TEST_F(Toolkit, ReplaceAndSkip) {
   // The closest form where there is one (a bullet is the glyph of byte 7, so it is no
   // glyph of its own in a body: the bullet operator stands for it), and "?" where not.
-  ProcessResult replaced = build("caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x80\xA2 \xFF\n", {"--replace", "--verbose"});
+  ProcessResult replaced = build("caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x80\xA2\n", {"--replace", "--verbose"});
   ASSERT_EQ(replaced.status, 0) << replaced.err;
-  EXPECT_NE(replaced.err.find("3 characters replaced with ?"), std::string::npos) << replaced.err;
+  EXPECT_NE(replaced.err.find("2 characters replaced with ?"), std::string::npos) << replaced.err;
   EXPECT_NE(replaced.err.find("1 character given the closest form"), std::string::npos) << replaced.err;
   EXPECT_NE(replaced.err.find("quotes.txt:1:6: U+4E2D replaced with ?\n"), std::string::npos) << replaced.err;
   EXPECT_NE(replaced.err.find("quotes.txt:1:9: U+2022 replaced with \u2219\n"), std::string::npos) << replaced.err;
-  EXPECT_NE(replaced.err.find("quotes.txt:1:11: a byte that is not UTF-8 replaced with ?\n"), std::string::npos)
-      << replaced.err;
-  EXPECT_EQ(dump().out, "caf\xC3\xA9 ?? \u2219 ?\n%\n");
+  EXPECT_EQ(dump().out, "caf\xC3\xA9 ?? \u2219\n%\n");
+  // A byte that is not UTF-8 is a character of another set, which --replace does not
+  // guess at: refused, naming the place and --charset.
+  ProcessResult foreign = build("Un caf\xE9 au lait, s'il vous pla\xEEt.\n", {"--replace"});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_NE(foreign.err.find("quotes.txt:1:7: not valid UTF-8\n"), std::string::npos) << foreign.err;
+  EXPECT_NE(foreign.err.find("with --charset=NAME"), std::string::npos) << foreign.err;
   ProcessResult typography = build("\u2014 \u201Cq\u201D \u2018s\u2019 \u2026 \u20AC \u0153 \u2122\n", {"--replace"});
   ASSERT_EQ(typography.status, 0) << typography.err;
   EXPECT_EQ(typography.err.find("replaced with ?"), std::string::npos) << typography.err;
@@ -972,6 +976,28 @@ TEST_F(Toolkit, ReplaceAndSkip) {
   EXPECT_NE(skipped.err.find("2 quotations left out"), std::string::npos);
   EXPECT_EQ(dump().out, "one\n%\nfour\n%\n");
   EXPECT_EQ(descrambled(dir_.read("lib.quo")), "1 3     \none2 4     \nfour");  // the stored ones are numbered 1, 2
+}
+
+// --charset names the set of the texts that are not UTF-8: a text that is valid UTF-8
+// stays UTF-8, another is read in that set, and -v says which, whether the text is a file
+// or standard input.
+TEST_F(Toolkit, CharsetForTheTextsThatAreNotUtf8) {
+  const std::string mine = dir_.write("mine.txt", "Paul \xC3\x89luard\n%\n");
+  const std::string latin1 = dir_.write("latin1.txt", "\xDC" "ber allen Gipfeln\n%\n");
+  const std::string quo = dir_.path("lib.quo"), idx = dir_.path("lib.idx");
+  ProcessResult mixed = toolkit({"build", "-v", "--charset=ISO-8859-1", mine, latin1, quo, idx});
+  ASSERT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_NE(mixed.err.find(latin1 + ": not UTF-8: read as ISO-8859-1\n"), std::string::npos) << mixed.err;
+  EXPECT_EQ(mixed.err.find(mine + ": not UTF-8"), std::string::npos) << mixed.err;
+  EXPECT_EQ(toolkit({"dump", quo, idx}).out, "Paul \xC3\x89luard\n%\n\xC3\x9C" "ber allen Gipfeln\n%\n");
+  ProcessOptions from_latin1;
+  from_latin1.input = "\xDC" "ber\n%\n";
+  ASSERT_EQ(toolkit({"build", "--charset=ISO-8859-1", "-", quo, idx}, from_latin1).status, 0);
+  EXPECT_EQ(toolkit({"dump", quo, idx}).out, "\xC3\x9C" "ber\n%\n");
+  ProcessOptions from_utf8;
+  from_utf8.input = "\xC3\x9C" "ber\n%\n";
+  ASSERT_EQ(toolkit({"build", "--charset=ISO-8859-1", "-", quo, idx}, from_utf8).status, 0);
+  EXPECT_EQ(toolkit({"dump", quo, idx}).out, "\xC3\x9C" "ber\n%\n");
 }
 
 // A quotation past a body's 32,767 bytes, of many lines or of one line too long to keep,

@@ -108,8 +108,8 @@ const std::vector<CommandOption> kBuildOptions = {
     {"quiet", 'q', false, "  -q, --quiet        say only what refuses the build: no summary, no note\n",
      [](BuildOptions& o, long) { o.quiet = true; }},
     {"charset", 0, false,
-     "      --charset=NAME the texts are in that character set, as iconv names it\n"
-     "                     (ISO-8859-1, CP1252, CP437), not UTF-8\n",
+     "      --charset=NAME a text that is not UTF-8 is in that character set, as\n"
+     "                     iconv names it (ISO-8859-1, CP1252, CP437)\n",
      nullptr, [](BuildOptions& o, const std::string& name) { o.charset = name; }},
     {"max-lines", 0, true,
      "      --max-lines=N, --min-lines=N, --max-chars=N, --min-chars=N\n"
@@ -281,9 +281,12 @@ std::optional<Verdict> read_texts(const std::vector<InputText>& inputs, Quotatio
   const Report failures = standard_error_report(), notes = options.quiet ? silent_report() : failures;
   for (size_t i = 0; i < inputs.size(); ++i) {
     TextRead kept = TextRead::read;
+    bool converted = false;
     const Verdict status =
-        read_text(inputs[i], static_cast<int>(i), converter, room, options.charset, kept, failures, notes);
+        read_text(inputs[i], static_cast<int>(i), converter, room, options.charset, kept, converted, failures, notes);
     if (status != Verdict::success) return status;
+    if (converted && options.verbose)
+      notes.line("%s: not UTF-8: read as %s", shown_name(inputs[i].name).c_str(), options.charset.c_str());
     if (kept == TextRead::passed_over) ++strfile_indexes;
     if (kept == TextRead::read) read.push_back(i);
   }

@@ -72,7 +72,7 @@ void QuotationConverter::convert_stored_runs(std::string_view line, BuildProblem
     CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
     if (conversion.fate == CharacterFate::stored) {
       out += static_cast<char>(conversion.byte);
-    } else if (options_.replace) {
+    } else if (options_.replace && d.valid) {
       out += replacement_for(d, conversion.fate, where, options_.verbose ? column.of(line, at) : 0);
     } else {
       BuildProblem p = where;
@@ -123,7 +123,8 @@ void QuotationConverter::convert_characters(std::string_view line, int lead, Bui
       // In its place, so that the line's width is still measured right. Counted and
       // reported on the first pass.
       std::string_view form = "?";
-      if (options_.replace) {
+      // A byte that is no UTF-8 is of another character set (--charset), never replaced.
+      if (options_.replace && d.valid) {
         form = placing ? form_for(d, conversion.fate) : replacement_for(d, conversion.fate, where, column);
       } else if (!placing) {
         BuildProblem p = where;

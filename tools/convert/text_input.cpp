@@ -38,10 +38,27 @@ constexpr int64_t kMaxTextBytes = int64_t{kMaxEntries} * (kMostGlyphBytes * (INT
 
 namespace {
 
+// Whether a regular file is valid UTF-8 from its start to its end, or to past the
+// largest text a library is built from: read once before the read proper, which a read
+// that fails here leaves to say why.
+bool is_utf8_file(int fd, std::span<char> room) {
+  Utf8Check check;
+  for (off_t at = 0; at <= kMaxTextBytes;) {
+    const ssize_t n = pread(fd, room.data(), room.size(), at);
+    if (n <= 0) return n < 0 || check.finish();
+    if (!check.add({room.data(), static_cast<size_t>(n)})) return false;
+    at += n;
+  }
+  return true;
+}
+
 // The read itself: error says why it failed, or why the text was left out (skipped);
-// a folder's strfile index is skipped with error empty.
+// a folder's strfile index is skipped with error empty. With a character set named, a
+// text that is valid UTF-8 is read as UTF-8 and any other in that set (converted): a
+// regular file is looked at whole first, any other by its first piece.
 Verdict read_text_saying(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                         const std::string& charset, bool& skipped, std::string& error) {
+                         const std::string& charset, bool& skipped, bool& converted, std::string& error) {
+  converted = false;
   skipped = false;
   if (input.listing_error != 0) {
     error = shown_name(input.name) + ": the folder cannot be read: " + std::strerror(input.listing_error);
@@ -66,7 +83,11 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
     errno = EISDIR;
     status = Verdict::failed;
   }
-  TextDecoding decoding(charset);
+  std::optional<TextDecoding> decoding;
+  if (status == Verdict::success && !charset.empty() && S_ISREG(info.st_mode)) {
+    converted = !is_utf8_file(fd, room);
+    decoding.emplace(converted ? charset : std::string());
+  }
   bool ended = false;
   for (bool first = true; status == Verdict::success; first = false) {
     const ssize_t n = read_up_to(fd, room.data(), room.size());
@@ -75,9 +96,14 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
       break;
     }
     const std::string_view raw(room.data(), static_cast<size_t>(n));
+    if (!decoding) {
+      Utf8Check check;
+      converted = !charset.empty() && !check.add(raw);
+      decoding.emplace(converted ? charset : std::string());
+    }
     // A strfile index is known by its own bytes, whatever the texts' set.
     const bool strfile_index = first && is_strfile_index(raw, info.st_size);
-    const std::string_view piece = strfile_index ? raw : decoding.decode(raw);
+    const std::string_view piece = strfile_index ? raw : decoding->decode(raw);
     // A folder's strfile index is left out without a word, as fortune leaves it; the
     // caller counts it.
     if (strfile_index && input.in_folder) {
@@ -121,7 +147,7 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
       break;
     }
   }
-  if (ended) converter.add_piece(number, decoding.finish());
+  if (ended) converter.add_piece(number, decoding->finish());
   if (status == Verdict::failed) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
   if (status == Verdict::success && !skipped) converter.end_text();
   return status;
@@ -130,10 +156,11 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
 }  // namespace
 
 Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                  const std::string& charset, TextRead& kept, const Report& failures, const Report& notes) {
+                  const std::string& charset, TextRead& kept, bool& converted, const Report& failures,
+                  const Report& notes) {
   bool skipped = false;
   std::string why;
-  const Verdict status = read_text_saying(input, number, converter, room, charset, skipped, why);
+  const Verdict status = read_text_saying(input, number, converter, room, charset, skipped, converted, why);
   kept = !skipped ? TextRead::read : why.empty() ? TextRead::passed_over : TextRead::left_out;
   if (status != Verdict::success) {
     failures.lines(why);
