@@ -35,6 +35,8 @@ if [ -n "$writable" ]; then
   echo "group- or world-writable in the package: $writable"
   exit 1
 fi
+# The override is the package's, not an install's.
+dpkg-deb -c "$deb" | grep -q ' ./usr/share/lintian/overrides/veltis21$' || { echo "no lintian override in $deb"; exit 1; }
 # Only the documented override may remain: lintian prints nothing else.
 report=$(lintian --allow-root "$deb" 2>&1 || true)
 if [ -n "$report" ]; then
