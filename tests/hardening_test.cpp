@@ -479,7 +479,7 @@ void PrintTo(const CtrlSCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalsOnATerminalStoppedWithCtrlS : public testing::TestWithParam<CtrlSCase> {};
 
-TEST_P(SignalsOnATerminalStoppedWithCtrlS, EndTheProgramAndResetTheColours) {
+TEST_P(SignalsOnATerminalStoppedWithCtrlS, EndTheProgramResetTheColours) {
   const CtrlSCase& c = GetParam();
   TempDir dir;
   write_single_record_library(dir, large_body());

@@ -130,7 +130,7 @@ class QuoteOnTerminal : public ::testing::TestWithParam<RunCase> {};
 // asking the terminal anything equals the one the console's rules draw from where the
 // cursor really stood. What those rules draw is pinned apart from them, body by body, in
 // GoldenScreens.
-TEST_P(QuoteOnTerminal, MatchesTheConsoleRules) {
+TEST_P(QuoteOnTerminal, AsTheConsoleDraws) {
   const auto& [b, start, show_number] = GetParam();
   TempDir dir;
   dir.write("lib.quo", record(b.header, b.bytes));

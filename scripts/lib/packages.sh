@@ -21,6 +21,7 @@ need_packages() {
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
+  echo "$(basename "$0"): installing ${missing[*]}" >&2
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
