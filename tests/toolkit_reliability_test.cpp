@@ -127,6 +127,9 @@ TEST(ToolkitFiles, SecondReplacementRefusedLeavesTheOldPair) {
 // Builds to one target at the same time wait for each other: after each round the pair
 // is one build's, whole.
 TEST(ToolkitFiles, ConcurrentBuildsToOneTarget) {
+  // Seen once in 300 s of nothing: qemu-user emulates a spawn from one of several
+  // threads as a fork, whose child can stop on a lock another thread of qemu held.
+  SKIP_UNDER_EMULATION("whose fork from one of several threads can hang in the child");
   TempDir dir;
   const std::string quo = dir.path("lib.quo"), idx = dir.path("lib.idx");
   constexpr int kBuilders = 4;
