@@ -100,34 +100,36 @@ size_t run_standing_for_itself(const char* bytes, size_t n) {
   return end;
 }
 
-// Where text forms are made in place: the bytes go to at, which has room for them.
-struct Cursor {
-  char* at;
-  void append(const char* bytes, size_t n) {
-    std::memcpy(at, bytes, n);
-    at += n;
-  }
-};
-
-// Runs of bytes that stand for themselves are copied whole, each other byte as its form.
-template <class Out>
-void put_text_form(Out& out, std::string_view body) {
+// The text form of the n bytes at body written at to, which has room for kLongestForm
+// bytes a body byte; returns where it ends. Runs that stand for themselves are copied
+// whole; a run of bytes that do not, a byte at a time from the forms' table, each form
+// copied as its 3 bytes, of which the next overwrites what it does not use.
+char* write_text_form(const char* body, size_t n, char* to) {
   const std::array<GlyphForm, 256>& forms = code_page_437_forms(TerminalCharset::utf8);
-  for (size_t at = 0; at < body.size();) {
-    const size_t end = at + run_standing_for_itself(body.data() + at, body.size() - at);
-    out.append(body.data() + at, end - at);
-    if (end == body.size()) break;
-    const GlyphForm& form = forms[static_cast<uint8_t>(body[end])];
-    out.append(form.bytes, form.length);
-    at = end + 1;
+  for (size_t at = 0; at < n;) {
+    const size_t own = run_standing_for_itself(body + at, n - at);
+    std::memcpy(to, body + at, own);
+    to += own;
+    at += own;
+    for (; at < n && !kStandsForItself[static_cast<uint8_t>(body[at])]; ++at) {
+      const GlyphForm& form = forms[static_cast<uint8_t>(body[at])];
+      std::memcpy(to, form.bytes, kLongestForm);
+      to += form.length;
+    }
   }
+  return to;
 }
 
 }  // namespace
 
 void append_text_form(std::string& out, std::string_view body) {
-  out.reserve(out.size() + body.size());
-  put_text_form(out, body);
+  const size_t own = run_standing_for_itself(body.data(), body.size());
+  out.append(body.data(), own);
+  if (own == body.size()) return;
+  const size_t start = out.size();
+  out.resize(start + kLongestForm * (body.size() - own));
+  char* end = write_text_form(body.data() + own, body.size() - own, out.data() + start);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 static_assert(sizeof GlyphForm::bytes == kLongestForm);
@@ -136,7 +138,5 @@ size_t make_text_form_in_place(char* body, size_t n) {
   const size_t own = run_standing_for_itself(body, n);
   if (own == n) return n;
   const std::string rest(body + own, n - own);
-  Cursor out{body + own};
-  put_text_form(out, rest);
-  return static_cast<size_t>(out.at - body);
+  return static_cast<size_t>(write_text_form(rest.data(), rest.size(), body + own) - body);
 }
