@@ -15,6 +15,7 @@
 #include "tests/support/memory_display.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/screen_compare.h"
+#include "tests/support/script_text.h"
 #include "tests/support/shown_words.h"
 #include "tests/support/temp_dir.h"
 
@@ -57,25 +58,6 @@ BandRun run_band(EmulatedTerminal& terminal, const TempDir& dir, const std::vect
   return band;
 }
 
-// {C*N} for N of the glyph C, and \t, \b, \r, \a and \\ for their bytes.
-std::string unescaped(const std::string& text) {
-  std::string out;
-  for (size_t at = 0; at < text.size();) {
-    if (text[at] == '{' && at + 2 < text.size() && text[at + 2] == '*') {
-      const size_t close = text.find('}', at);
-      out.append(static_cast<size_t>(std::stoi(text.substr(at + 3, close - at - 3))), text[at + 1]);
-      at = close + 1;
-    } else if (text[at] == '\\' && at + 1 < text.size()) {
-      const char named = text[at + 1];
-      out += named == 't' ? '\t' : named == 'b' ? '\b' : named == 'r' ? '\r' : named == 'a' ? '\a' : named;
-      at += 2;
-    } else {
-      out += text[at++];
-    }
-  }
-  return out;
-}
-
 struct RowCase {
   std::string name;
   int width = 0;
@@ -97,10 +79,10 @@ std::vector<RowCase> row_cases() {
       cases.back().width = std::stoi(line.substr(6));
     } else if (line.rfind("line ", 0) == 0) {
       if (cases.back().lines++ > 0) cases.back().body += '\n';
-      cases.back().body += unescaped(line.substr(5));
+      cases.back().body += script_text(line.substr(5), true);
     } else if (line.rfind("row ", 0) == 0) {
       const size_t open = line.find('|'), close = line.rfind('|');
-      cases.back().rows.push_back(unescaped(line.substr(open + 1, close - open - 1)));
+      cases.back().rows.push_back(script_text(line.substr(open + 1, close - open - 1), true));
     }
   }
   return cases;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/script_text.h"
 #include "tests/support/memory_display.h"
 #include "screen/text_console.h"
 #include "tests/support/console_script.h"
@@ -14,22 +15,6 @@ namespace {
 const TextAttribute kGrey{0x07, false, false};
 
 std::string repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
-
-// {C*N} in a script word or a row: N of the glyph C.
-std::string expanded(const std::string& text) {
-  std::string out;
-  for (size_t at = 0; at < text.size();) {
-    const size_t star = text.find('*', at);
-    if (text[at] == '{' && at + 2 < text.size() && text[at + 2] == '*' && star == at + 2) {
-      const size_t close = text.find('}', at);
-      out.append(static_cast<size_t>(std::stoi(text.substr(at + 3, close - at - 3))), text[at + 1]);
-      at = close + 1;
-    } else {
-      out += text[at++];
-    }
-  }
-  return out;
-}
 
 struct RuleCase {
   std::string name;
@@ -56,14 +41,14 @@ std::vector<RuleCase> rule_cases() {
     } else if (key == "start") {
       words >> cases.back().start.column >> cases.back().start.row;
     } else if (key == "do") {
-      for (std::string w; words >> w;) cases.back().script.push_back(expanded(w));
+      for (std::string w; words >> w;) cases.back().script.push_back(script_text(w));
     } else if (key == "cursor") {
       words >> cases.back().cursor.column >> cases.back().cursor.row;
     } else if (key == "row") {
       int row = 0;
       words >> row;
       const size_t open = line.find('|'), close = line.rfind('|');
-      cases.back().rows.emplace_back(row, expanded(line.substr(open + 1, close - open - 1)));
+      cases.back().rows.emplace_back(row, script_text(line.substr(open + 1, close - open - 1)));
     } else if (key == "bells") {
       words >> cases.back().bells;
     }
