@@ -59,8 +59,6 @@ class RowSetter {
   // The line's last row goes to the sink; the next line is started with start_line.
   void end_line();
 
-  int width() const { return width_; }
-
  private:
   struct Row {
     char cells[kBandColumns];

@@ -12,9 +12,9 @@
 
 namespace {
 
-// The cells a byte takes on the band, where nothing overstrikes: a tab its blanks, a
-// bell none, any other byte one.
-int cells_of(uint8_t byte) { return band_column_after(1, byte) - 1; }
+// The cells a byte takes from column on the band, where nothing overstrikes: a tab its
+// blanks, a bell none, any other byte one.
+int cells_of(uint8_t byte, int column) { return band_column_after(column, byte) - column; }
 
 // The rows the setter hands on, stored as lines of the text: each row's text is the
 // line's own bytes (its tabs and bells kept), after the blanks the row begins with,
@@ -24,7 +24,8 @@ class StoredRows final : public RowSink {
  public:
   StoredRows(std::string_view line, bool first_row) : line_(line), lead_(first_row ? kFirstRowIndent : 0) {
     indent_end_ = std::min(line.find_first_not_of(" \t"), line.size());
-    for (size_t i = 0; i < indent_end_; ++i) indent_cells_ += cells_of(static_cast<uint8_t>(line[i]));
+    for (size_t i = 0; i < indent_end_; ++i)
+      indent_cells_ += cells_of(static_cast<uint8_t>(line[i]), lead_ + indent_cells_ + 1);
   }
 
   void take_row(const SetRow& row) override {
@@ -48,7 +49,7 @@ class StoredRows final : public RowSink {
     for (; at < line_.size() && (line_[at] == ' ' || line_[at] == '\t' || line_[at] == '\a'); ++at)
       if (line_[at] == '\a') stored += '\a';
     for (size_t taken = text; taken < end && at < line_.size(); ++at) {
-      taken += static_cast<size_t>(cells_of(static_cast<uint8_t>(line_[at])));
+      taken += static_cast<size_t>(cells_of(static_cast<uint8_t>(line_[at]), row.start + static_cast<int>(taken) + 1));
       stored += line_[at];
     }
     next_ = at;

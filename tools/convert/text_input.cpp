@@ -83,8 +83,12 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
     errno = EISDIR;
     status = Verdict::failed;
   }
+  // Decided here, but for a text that is not a regular file, read in a set of its own:
+  // its first piece decides.
   std::optional<TextDecoding> decoding;
-  if (status == Verdict::success && !charset.empty() && S_ISREG(info.st_mode)) {
+  if (charset.empty()) {
+    decoding.emplace(std::string());
+  } else if (status == Verdict::success && S_ISREG(info.st_mode)) {
     converted = !is_utf8_file(fd, room);
     decoding.emplace(converted ? charset : std::string());
   }
@@ -98,7 +102,7 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
     const std::string_view raw(room.data(), static_cast<size_t>(n));
     if (!decoding) {
       Utf8Check check;
-      converted = !charset.empty() && !check.add(raw);
+      converted = !check.add(raw);
       decoding.emplace(converted ? charset : std::string());
     }
     // A strfile index is known by its own bytes, whatever the texts' set.
