@@ -86,6 +86,7 @@ for option in ([], ['-u'], ['-U'], ['-f']):
     checks.append((f'{name} on crafted repeats vs an ordinary text (at most 5)', f'{ratio:.2f}', ratio <= 5))
 for text, pattern in (('short', 'author 42'), ('short', 'e.*zzqq'), ('short', '^quotation [0-9]+1:'),
                       ('short', '(a|b)*c+d'), ('long-entries', 'e.*zzqq'), ('long-entries', 'alpha beta'),
+                      ('long-entries', 'o[a-z]*z'),
                       ('utf8', 'été.*zzqq'), ('utf8', 'écrivain 4[0-9]$')):
     find = [lib, 'find', '-E', f'{work}/{text}.quo', f'{work}/{text}.idx', pattern]
     grep = ['grep', '-Eci', pattern, f'{work}/{text}.dump']

@@ -698,7 +698,7 @@ std::string entry_lines(const std::string& out) {
 // at every line, "." never across a line end, every letter in either case, a NUL byte
 // as text. Patterns that no search could run in bounded time or memory are refused.
 TEST_F(Toolkit, FindExtendedMatchesLineByLine) {
-  ASSERT_EQ(build("First line\nsecond line\n%\n\u00c9cole \u03c3\n%\nbefore"s + '\0' + "after\n%\nmicro \u00b5 sign\n%\n")
+  ASSERT_EQ(build("First line\nsecond line\n%\n\u00c9cole \u03c3\n%\nbefore"s + '\0' + "after\n%\nmicro \u00b5 sign\n%\ncode 42\ncode 17\n%\n")
                 .status,
             0);
   ASSERT_NE(dump().out.find('\0'), std::string::npos);
@@ -721,6 +721,10 @@ TEST_F(Toolkit, FindExtendedMatchesLineByLine) {
       {"o \u03bc sign", 0, "entry 4"},
       {"cole \u03c2", 0, "entry 2"},
       {"\u00c9COLE \u03c2$", 0, "entry 2"},
+      // A class expands into strings that begin alike, each looked for.
+      {"code 4[0-9]$", 0, "entry 5"},
+      {"^code [0-9]7$", 0, "entry 5"},
+      {"code [05-9][0-9]", 1, ""},
   };
   for (const Case& c : cases) {
     ProcessResult r = toolkit({"find", "-E", quo(), idx(), c.pattern});

@@ -3,6 +3,8 @@
 #include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
+#include <algorithm>
+
 #include "base/utf8.h"
 #include "format/text_form.h"
 #include "tools/convert/body_case.h"
@@ -81,41 +83,77 @@ TextExpression::TextExpression(std::string_view pattern) {
 
 TextExpression::~TextExpression() = default;
 
-// Each atom (lowered as RE2 lowers letters) in the bytes of a body's text: a character
+// An atom (lowered as RE2 lowers letters) in the bytes of a body's text: a character
 // that stands for a control byte in the text, or that the code page holds in no case,
 // cannot be told by the stored search, and the atom is then taken as found wherever.
 // The locale's case table is loaded only for a character that is not ASCII.
-void TextExpression::prepare_atoms(const std::vector<std::string>& atoms) {
-  for (const std::string& atom : atoms) {
-    Atom a;
-    std::string glyphs;
-    for (size_t at = 0; at < atom.size() && !a.always_found;) {
-      const DecodedCharacter d = decode_utf8(atom, at);
-      at += static_cast<size_t>(d.length > 0 ? d.length : 1);
-      if (!d.valid || d.code_point < 0x20 || d.code_point == 0x7F) {
-        a.always_found = true;
-      } else if (d.code_point < 0x80) {
-        glyphs += static_cast<char>(d.code_point);
-      } else if (const int b = body_byte_matching(d.code_point, lower_case_bytes()); b >= 0) {
-        append_text_form(glyphs, std::string(1, static_cast<char>(b)));
-      } else {
-        a.always_found = true;  // none (-1) or not told by the code page's cases (-2)
-      }
+TextExpression::Atom TextExpression::prepared_atom(std::string_view atom) {
+  Atom a;
+  std::string glyphs;
+  for (size_t at = 0; at < atom.size() && !a.always_found;) {
+    const DecodedCharacter d = decode_utf8(atom, at);
+    at += static_cast<size_t>(d.length > 0 ? d.length : 1);
+    if (!d.valid || d.code_point < 0x20 || d.code_point == 0x7F) {
+      a.always_found = true;
+    } else if (d.code_point < 0x80) {
+      glyphs += static_cast<char>(d.code_point);
+    } else if (const int b = body_byte_matching(d.code_point, lower_case_bytes()); b >= 0) {
+      append_text_form(glyphs, std::string(1, static_cast<char>(b)));
+    } else {
+      a.always_found = true;  // none (-1) or not told by the code page's cases (-2)
     }
-    if (!a.always_found) a.stored = for_stored_bodies(make_search_pattern(glyphs));
-    a.always_found = a.always_found || !a.stored.valid_utf8 || !a.stored.can_match;
-    atoms_.push_back(std::move(a));
   }
+  if (!a.always_found) a.stored = for_stored_bodies(make_search_pattern(glyphs));
+  a.always_found = a.always_found || !a.stored.valid_utf8 || !a.stored.can_match;
+  return a;
+}
+
+namespace {
+
+// The bytes that a and b begin with alike, cut back to a whole character.
+size_t common_beginning(std::string_view a, std::string_view b) {
+  size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  while (n > 0 && n < a.size() && (static_cast<uint8_t>(a[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+}  // namespace
+
+// Atoms in the order of their text, those that begin with a key of kShortestAtom bytes
+// or more in one group; a group of one needs no key.
+void TextExpression::prepare_atoms(const std::vector<std::string>& atoms) {
+  for (const std::string& atom : atoms) atoms_.push_back(prepared_atom(atom));
+  std::vector<size_t> order(atoms.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&atoms](size_t a, size_t b) { return atoms[a] < atoms[b]; });
+  std::string_view key;
+  for (const size_t k : order) {
+    const size_t common = groups_.empty() ? 0 : common_beginning(key, atoms[k]);
+    if (common >= static_cast<size_t>(kShortestAtom)) {
+      key = key.substr(0, common);
+      groups_.back().members.push_back(k);
+      continue;
+    }
+    if (!groups_.empty() && groups_.back().members.size() > 1) groups_.back().key = prepared_atom(key);
+    key = atoms[k];
+    groups_.push_back(AtomGroup{Atom{{}, true}, {k}});
+  }
+  if (!groups_.empty() && groups_.back().members.size() > 1) groups_.back().key = prepared_atom(key);
 }
 
 bool TextExpression::may_match(std::string_view stored_body) const {
   found_.clear();
   uint64_t found_set = 0;
-  for (size_t k = 0; k < atoms_.size(); ++k) {
-    if (!atoms_[k].always_found && !body_holds(stored_body, atoms_[k].stored)) continue;
-    found_.push_back(static_cast<int>(k));
-    if (k < 64) found_set |= uint64_t{1} << k;
+  for (const AtomGroup& group : groups_) {
+    if (!group.key.always_found && !body_holds(stored_body, group.key.stored)) continue;
+    for (const size_t k : group.members) {
+      if (!atoms_[k].always_found && !body_holds(stored_body, atoms_[k].stored)) continue;
+      found_.push_back(static_cast<int>(k));
+      if (k < 64) found_set |= uint64_t{1} << k;
+    }
   }
+  std::sort(found_.begin(), found_.end());
   // The filter's verdict on a set of atoms found is kept: bodies meet only a few sets,
   // and the filter takes some allocations to give one.
   const bool kept = atoms_.size() <= 64;

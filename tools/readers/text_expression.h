@@ -44,10 +44,18 @@ class TextExpression {
     SearchPattern stored;
     bool always_found = false;
   };
+  // Atoms that begin alike (a class expands "x[0-9]" into ten): a body without their
+  // beginning, the key, holds none of them, which one search tells.
+  struct AtomGroup {
+    Atom key;
+    std::vector<size_t> members;  // indices into atoms_
+  };
+  static Atom prepared_atom(std::string_view atom);
   void prepare_atoms(const std::vector<std::string>& atoms);
 
   std::unique_ptr<re2::FilteredRE2> filter_;
-  std::vector<Atom> atoms_;
+  std::vector<Atom> atoms_;  // in the filter's order, which it numbers them by
+  std::vector<AtomGroup> groups_;
   mutable std::vector<int> found_;  // the atoms the body looked at last holds
   mutable std::vector<int> potential_;
   mutable std::vector<std::pair<uint64_t, bool>> verdicts_;  // by the set of atoms found, of the first 64
