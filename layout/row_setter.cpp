@@ -128,6 +128,17 @@ bool RowSetter::may_be_attribution() const {
   return held_.cells[0] == '-' && (held_.written == 1 || held_.cells[1] == '-');
 }
 
+// Spaces before the held text's first glyph count with its leading blanks.
+void RowSetter::hold_space() {
+  if (held_.written == 0 && held_.cursor == 0) {
+    ++held_.leading;
+    return;
+  }
+  // The cursor is never below 0, which GCC's 32-bit link-time pass cannot tell.
+  if (held_.cursor >= 0 && held_.cursor < held_.written) held_.cells[held_.cursor] = ' ';
+  ++held_.cursor;
+}
+
 // A byte of the held text. Blanks before it are the line's; a backspace steps back
 // over a cell of it, which the next byte overstrikes; a glyph past what the row holds
 // alone, a carriage return, or a backspace at its start lets the text go to be set as
@@ -151,15 +162,10 @@ void RowSetter::hold_byte(uint8_t byte) {
       put_byte(byte);
       return;
     case kTab:
-      for (int s = tab_blanks_from(row_.start + held_.leading + held_.cursor + 1); s > 0; --s) hold_byte(kSpace);
+      for (int s = tab_blanks_from(row_.start + held_.leading + held_.cursor + 1); s > 0; --s) hold_space();
       return;
     case kSpace:
-      if (held_.written == 0 && held_.cursor == 0) {
-        ++held_.leading;
-        return;
-      }
-      if (held_.cursor < held_.written) held_.cells[held_.cursor] = ' ';
-      ++held_.cursor;
+      hold_space();
       return;
     default:
       if (held_.cursor >= room) {

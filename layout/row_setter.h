@@ -89,6 +89,7 @@ class RowSetter {
   void fold(bool at_edge);
   bool may_hold_text() const;
   void hold_text();
+  void hold_space();
   void hold_byte(uint8_t byte);
   bool may_be_attribution() const;
   void set_flush_right();
