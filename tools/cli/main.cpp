@@ -211,7 +211,7 @@ const std::vector<CommandOption> kFindOptions = {
      "  -E, --extended-regexp\n"
      "                     TEXT is a POSIX extended regular expression, as grep -E takes\n"
      "                     it, matched without regard to case on the text form: ^ and $\n"
-     "                     at each line, . not across a line end; no back-references\n",
+     "                     at each line, matches within a line; no back-references\n",
      nullptr},
     {"text", 0, false,
      "      --text         write the entries found in the text form that dump writes and\n"

@@ -19,8 +19,9 @@ constexpr int64_t kMostMemory = 8 << 20;
 constexpr int kShortestAtom = 3;
 constexpr size_t kVerdictsKept = 16;
 
-re2::RE2::Options grep_options() {
+re2::RE2::Options grep_options(bool line_by_line = false) {
   re2::RE2::Options options;
+  options.set_never_nl(line_by_line);
   options.set_posix_syntax(true);
   options.set_case_sensitive(false);
   options.set_perl_classes(true);   // \d, \s, \w, as GNU grep takes them
@@ -65,15 +66,58 @@ int body_byte_matching(char32_t c, const std::array<uint8_t, 256>& lower) {
   return found;
 }
 
+unsigned digit_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return 99;
+}
+
+// The number written from at in base, in at most most digits: its value, and the place
+// past it.
+std::pair<unsigned, size_t> escaped_number(std::string_view pattern, size_t at, unsigned base, size_t most) {
+  unsigned value = 0;
+  size_t n = 0;
+  for (; n < most && at + n < pattern.size() && digit_value(pattern[at + n]) < base; ++n)
+    value = value * base + digit_value(pattern[at + n]);
+  return {value, at + n};
+}
+
+// Whether the pattern names a line end: as itself, \n, \x0A, \x{A} or \012.
+bool names_a_line_end(std::string_view pattern) {
+  for (size_t at = 0; at < pattern.size();) {
+    if (pattern[at] == '\n') return true;
+    if (pattern[at] != '\\' || at + 1 == pattern.size()) {
+      ++at;
+      continue;
+    }
+    const char c = pattern[at + 1];
+    std::pair<unsigned, size_t> number{0, at + 2};
+    if (c == 'n') return true;
+    if (c == 'x' && at + 2 < pattern.size() && pattern[at + 2] == '{') {
+      number = escaped_number(pattern, at + 3, 16, 8);
+    } else if (c == 'x') {
+      number = escaped_number(pattern, at + 2, 16, 2);
+    } else if (c >= '0' && c <= '7') {
+      number = escaped_number(pattern, at + 1, 8, 3);
+    }
+    if (number.second > at + 2 && number.first == '\n') return true;
+    at = std::max(number.second, at + 2);
+  }
+  return false;
+}
+
 }  // namespace
 
 TextExpression::TextExpression(std::string_view pattern) {
   const re2::StringPiece source(pattern.data(), pattern.size());
+  // A match runs past a line end only where the pattern names one, as grep's never do.
+  const bool line_by_line = !names_a_line_end(pattern);
   filter_ = std::make_unique<re2::FilteredRE2>(kShortestAtom);
   int id = 0;
-  if (filter_->Add(source, grep_options(), &id) != re2::RE2::NoError) {
+  if (filter_->Add(source, grep_options(line_by_line), &id) != re2::RE2::NoError) {
     // The filter keeps no expression it refused: compiled again alone, it says why.
-    failure_ = refusal(re2::RE2(source, grep_options()));
+    failure_ = refusal(re2::RE2(source, grep_options(line_by_line)));
     return;
   }
   std::vector<std::string> atoms;

@@ -16,9 +16,10 @@ class FilteredRE2;
 
 // A POSIX extended regular expression over the quotations' text forms (UTF-8), matched
 // by RE2 in time linear in the text and in bounded memory, whatever the pattern: as grep
-// reads one, "^" and "$" anchor at each line and "." takes no line end, though the
-// pattern may name one as \n; every letter matches either case; NUL bytes are text like
-// any other. Back-references, which no matcher can run in linear time, are refused.
+// reads one, "^" and "$" anchor at each line and nothing takes a line end ("." and
+// classes such as [^a] or \s neither), unless the pattern names one (\n); every letter
+// matches either case; NUL bytes are text like any other. Back-references, which no
+// matcher can run in linear time, are refused.
 //
 // Most patterns hold strings that every match holds: a body is first searched for those
 // as it is stored, as find searches for a text, and only a body that holds enough of them
