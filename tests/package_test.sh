@@ -19,12 +19,12 @@ if dpkg-query -W -f='${Status}' veltis21 2>/dev/null | grep -q 'install ok insta
 fi
 cd "$build"
 rm -rf package package-again
-# Under a umask that leaves files group-writable, as some users' is; and twice, a second
-# apart: the package's modes and dates are its own, not the builder's.
+# Under a umask that leaves files group-writable, as some users' is; and again a second
+# later under the usual one: the package's modes and dates are its own, not the builder's.
 (umask 002 && cpack -G DEB >/dev/null)
 deb=$(ls package/veltis21_*.deb)
 sleep 1.1
-(umask 002 && cpack -G DEB -B "$PWD/package-again" >/dev/null)
+(umask 022 && cpack -G DEB -B "$PWD/package-again" >/dev/null)
 if ! cmp -s "$deb" package-again/"$(basename "$deb")"; then
   echo "two packages of one commit differ"
   exit 1
