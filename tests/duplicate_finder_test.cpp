@@ -1,14 +1,17 @@
 // Repeats found by a keyed hash: the reference vectors of SipHash-2-4, the first of each
 // repeat whatever the key, and texts crafted against an unkeyed hash that cost a read
 // or two a body, not one for every pair.
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/keyed_hash.h"
+#include "tools/convert/body_case.h"
 #include "tools/convert/duplicate_finder.h"
 
 namespace {
@@ -111,3 +114,66 @@ TEST(DuplicateFinder, CraftedCollisionsCostAReadOrTwoABody) {
 }
 
 }  // namespace
+
+// The loose form by its definition: every run of spaces, tabs and line ends one space,
+// none at either end, every letter small.
+std::string loose_form(const std::string& body) {
+  const std::array<uint8_t, 256>& lower = lower_case_bytes();
+  std::string form;
+  for (const char c : body) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!form.empty() && form.back() != ' ') form += ' ';
+      continue;
+    }
+    form += static_cast<char>(lower[static_cast<uint8_t>(c)]);
+  }
+  if (!form.empty() && form.back() == ' ') form.pop_back();
+  return form;
+}
+
+// Bodies of every kind of byte (capitals and small letters of ASCII and of the code
+// page, blanks, 0, the rest), mostly ASCII, whose runs cross the 16-byte blocks an ASCII
+// run is taken by: each is found loosely alike to its loose form, and to a twin that
+// differs in its blanks and its letters' case.
+TEST(DuplicateFinder, LooseFormsOfEveryKindOfByte) {
+  const std::array<uint8_t, 256>& lower = lower_case_bytes();
+  std::vector<uint8_t> capitals;  // every byte with a small letter of its own
+  for (int b = 0; b < 256; ++b)
+    if (lower[static_cast<size_t>(b)] != b) capitals.push_back(static_cast<uint8_t>(b));
+  ASSERT_GE(capitals.size(), 26u);
+  const std::string blanks = " \t\n\r";
+  std::mt19937 random(7);
+  auto pick = [&random](size_t n) -> size_t { return random() % n; };
+  auto any_byte = [&]() -> uint8_t {
+    switch (pick(8)) {
+      case 0: return capitals[pick(capitals.size())];
+      case 1: return static_cast<uint8_t>(pick(256));
+      default: return static_cast<uint8_t>('a' + pick(26));
+    }
+  };
+  DuplicateFinder finder(Alike::loosely, HashKey{1, 2});
+  for (int trial = 0; trial < 5000; ++trial) {
+    std::string body, twin;
+    const size_t runs = pick(8);
+    for (size_t r = 0; r <= runs; ++r) {
+      const size_t blank_run = r == 0 || r == runs ? pick(3) : 1 + pick(3);
+      for (size_t k = 0; k < blank_run; ++k) body += blanks[pick(4)];
+      for (size_t k = 0, n = r == 0 || r == runs ? pick(3) : 1 + pick(3); k < n; ++k) twin += blanks[pick(4)];
+      if (r == runs) break;
+      for (size_t k = 0, n = 1 + pick(40); k < n; ++k) {
+        uint8_t b;
+        do b = any_byte();
+        while (blanks.find(static_cast<char>(b)) != std::string::npos);
+        body += static_cast<char>(b);
+        // The twin has another case where the byte has one.
+        uint8_t other = lower[b];
+        if (other == b)
+          for (const uint8_t c : capitals)
+            if (lower[c] == b && pick(2) == 0) other = c;
+        twin += static_cast<char>(other);
+      }
+    }
+    KeptBodies kept(finder, {body, loose_form(body), twin});
+    ASSERT_EQ(kept.firsts(finder), (std::vector<int32_t>{-1, 0, 0})) << trial;
+  }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,8 +43,12 @@ struct KeptBody {
 // its quotations. Which body is taken as the first of a repeat does not depend on the key.
 class DuplicateFinder {
  public:
-  explicit DuplicateFinder(Alike alike, const HashKey& key = random_hash_key()) : alike_(alike), key_(key) {}
+  explicit DuplicateFinder(Alike alike, const HashKey& key = random_hash_key())
+      : alike_(alike), key_(key), loose_(alike == Alike::loosely ? loose_bytes() : std::array<uint16_t, 256>{}) {}
 
+  // The top bit says whether the hash is of the compared form's length and ends, for a
+  // long one, or of the whole form.
+  static constexpr uint32_t kOfEnds = uint32_t{1} << 31;
   uint32_t hash_of(std::string_view body);
   // For each body, the index of the first before it that it is alike to, or -1.
   // read(place, out) gives a body's plain bytes back.
@@ -58,16 +63,20 @@ class DuplicateFinder {
     std::string bytes;
   };
 
+  static constexpr uint16_t kBlank = 0x100;
+  static std::array<uint16_t, 256> loose_bytes();
   std::string_view compared_form(std::string_view body, std::string& room) const;
   bool load(size_t index, std::span<const KeptBody> bodies, const BodyReader& read, ReadBack& room);
   bool alike(size_t i, size_t k, std::span<const KeptBody> bodies, const BodyReader& read);
-  uint64_t whole_hash(size_t index, std::span<const KeptBody> bodies, const BodyReader& read, ReadBack& room);
+  uint64_t whole_hash(size_t index, std::span<const KeptBody> bodies, const BodyReader& read, ReadBack& room,
+                      std::string& form_room);
   // The first body of i's whole hash that i is alike to, or -1; i joins the group when
   // none is. head: the first body of i's length and ends, which joins first.
   int32_t first_in_group(size_t i, size_t head, std::span<const KeptBody> bodies, const BodyReader& read);
 
   Alike alike_;
   HashKey key_;
+  std::array<uint16_t, 256> loose_;  // for loose forms
   std::string form_, other_form_;
   ReadBack body_, other_body_;  // during firsts(): the body looked up, and a candidate
   // During firsts(): the heads that have joined the groups, each read back once for its
