@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include "base/byte_lanes.h"
+
 namespace {
 
 bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -47,6 +49,9 @@ size_t sequence_length(unsigned char lead) {
 size_t valid_prefix(std::string_view text, bool& cut) {
   cut = false;
   for (size_t at = 0; at < text.size();) {
+    // ASCII, the most of most texts, 8 bytes at a time.
+    while (at + 8 <= text.size() && (load_lanes(text.data() + at) & kLaneHighs) == 0) at += 8;
+    if (at == text.size()) break;
     if (static_cast<unsigned char>(text[at]) < 0x80) {
       ++at;
       continue;

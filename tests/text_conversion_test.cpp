@@ -1,4 +1,8 @@
 // Texts turned into the bodies to store, given whole or in pieces cut anywhere.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -11,6 +15,7 @@
 #include "format/text_form.h"
 #include "tools/convert/library_build.h"
 #include "tools/convert/plain_byte_marks.h"
+#include "tools/convert/text_decoding.h"
 
 namespace {
 
@@ -189,5 +194,61 @@ TEST(Utf8Check, PiecesCutAnywhere) {
     Utf8Check check;
     EXPECT_EQ(check.add(c.piece), c.added) << c.piece;
     EXPECT_EQ(check.finish(), c.whole) << c.piece;
+  }
+}
+
+namespace {
+
+// A text as iconv(3) turns it into UTF-8 in one call, a byte the set does not define
+// passed on as it is.
+std::string whole_by_iconv(const std::string& charset, std::string text) {
+  iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << charset;
+  std::string out;
+  char* in = text.data();
+  size_t in_left = text.size();
+  while (in_left > 0) {
+    char buffer[4096];
+    char* to = buffer;
+    size_t out_left = sizeof buffer;
+    const size_t done = iconv(cd, &in, &in_left, &to, &out_left);
+    out.append(buffer, static_cast<size_t>(to - buffer));
+    if (done == static_cast<size_t>(-1) && errno == EILSEQ) {
+      out += *in++;
+      --in_left;
+    } else if (done == static_cast<size_t>(-1) && errno == EINVAL) {
+      out.append(in, in_left);
+      break;
+    }
+  }
+  char buffer[64];
+  char* to = buffer;
+  size_t out_left = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &to, &out_left);
+  out.append(buffer, static_cast<size_t>(to - buffer));
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+// Sets of one byte a character are read by a table learnt from iconv; sets of more, or
+// with a state (CP1255 holds a letter for the marks after it), by iconv itself. Either
+// way, a text given in pieces of 7 bytes reads as iconv reads it whole: every byte,
+// each after a letter and after a mark.
+TEST(TextDecoding, EveryByteAsIconvReadsTheWholeText) {
+  std::string text;
+  for (int b = 0; b < 256; ++b) text += std::string("a") + static_cast<char>(b) + "\xE0\xCC";
+  for (const char* charset : {"ISO-8859-1", "ISO-8859-7", "ISO-8859-15", "CP1251", "CP1252", "CP1255", "CP1258",
+                              "KOI8-R", "IBM437", "IBM850", "MACINTOSH", "TCVN5712-1", "EUC-JP", "SHIFT_JIS"}) {
+    TextDecoding decoding(charset);
+    ASSERT_TRUE(decoding.usable()) << charset;
+    std::string read;
+    for (size_t at = 0; at < text.size(); at += 7) read += decoding.decode(std::string_view(text).substr(at, 7));
+    read += decoding.finish();
+    const std::string whole = whole_by_iconv(charset, text);
+    const auto differ = std::mismatch(read.begin(), read.end(), whole.begin(), whole.end());
+    EXPECT_TRUE(read == whole) << charset << ": " << read.size() << " bytes read, " << whole.size()
+                               << " by iconv; they part at byte " << differ.first - read.begin();
   }
 }

@@ -468,6 +468,16 @@ TEST_F(Toolkit, CharsetOfTheText) {
   EXPECT_EQ(across.status, 0) << across.err;
   EXPECT_EQ(across.err.find("not valid UTF-8"), std::string::npos) << across.err;
   EXPECT_NE(dump().out.find("EUR end\n"), std::string::npos);
+  // A set of two bytes a character (EUC-JP's pi) across it, and a set of one byte a
+  // character, read by a table, with a byte it does not define (CP1252's 0x81).
+  const std::string cut_two = cut.substr(0, 65534) + "y\xA6\xD0 end\n";
+  ProcessResult two = build(cut_two, {"--charset=EUC-JP"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_NE(dump().out.find("yy\u03c0 end\n"), std::string::npos);
+  EXPECT_EQ(dump().out.size(), 65535 + 2 + 5 + 2);
+  ProcessResult undefined = build("Five \x81 of them, and a few more words to read.\n", {"--charset=CP1252"});
+  EXPECT_EQ(undefined.status, 1);
+  EXPECT_NE(undefined.err.find("quotes.txt:1:6: not valid UTF-8\n"), std::string::npos) << undefined.err;
 
   ProcessResult unknown = build("x\n", {"--charset=NO-SUCH-SET"});
   EXPECT_EQ(unknown.status, 2);

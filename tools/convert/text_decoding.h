@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,10 @@
 // by iconv(3): a character that a piece's end cuts is carried to the next, and a byte
 // the set does not define is passed on as it is, for the build to refuse as no UTF-8,
 // with its line and column. With no set named, the text is UTF-8 and passes unchanged.
+//
+// A set of one byte a character, each on its own (ISO-8859-1, CP1252, KOI8-R, CP437),
+// is learnt from iconv once, byte by byte, and read by that table: a run of bytes that
+// are their own UTF-8 (ASCII, in most such sets) is copied whole.
 class TextDecoding {
  public:
   explicit TextDecoding(const std::string& charset);
@@ -25,8 +31,20 @@ class TextDecoding {
   std::string_view finish();
 
  private:
+  // Each byte's UTF-8, or the byte itself where the set does not define it: at most 4
+  // bytes, as iconv gives one character.
+  struct ByteForm {
+    char bytes[4];
+    uint8_t length;
+  };
+  bool learn_single_bytes();
+  std::string_view decode_by_table(std::string_view piece);
+
   bool charset_empty_;
   iconv_t conversion_;
+  bool single_bytes_ = false;
+  std::array<ByteForm, 256> forms_{};
+  std::array<bool, 256> own_{};  // the byte is its own UTF-8
   std::string carry_;
   std::string out_;
 };
