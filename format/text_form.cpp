@@ -27,6 +27,46 @@ const ReverseTable& reverse_table() {
   return table;
 }
 
+// The code page's characters beyond ASCII lie below U+0400 (Latin-1, the florin,
+// Greek) and from U+2000 to U+267F (punctuation, arithmetic, box drawing, the pictorial
+// glyphs): for each character there, its byte, found by the character's place; 0 for
+// none, as no character beyond ASCII is byte 0. The lowest byte of a character wins, as
+// in the sorted table.
+constexpr char32_t kLowFirst = 0x80, kLowEnd = 0x400, kHighFirst = 0x2000, kHighEnd = 0x2680;
+struct PlacedBytes {
+  std::array<uint8_t, kLowEnd - kLowFirst> low{};
+  std::array<uint8_t, kHighEnd - kHighFirst> high{};
+
+  uint8_t* slot(char32_t c) {
+    if (c >= kLowFirst && c < kLowEnd) return &low[c - kLowFirst];
+    if (c >= kHighFirst && c < kHighEnd) return &high[c - kHighFirst];
+    return nullptr;
+  }
+  uint8_t byte_of(char32_t c) const {
+    if (c < kLowEnd) return c >= kLowFirst ? low[c - kLowFirst] : 0;
+    return c >= kHighFirst && c < kHighEnd ? high[c - kHighFirst] : 0;
+  }
+};
+
+const PlacedBytes& placed_bytes() {
+  static const PlacedBytes placed = [] {
+    PlacedBytes p;
+    for (int b = 255; b >= 0x80; --b)
+      if (uint8_t* slot = p.slot(code_page_437_character(static_cast<uint8_t>(b)))) *slot = static_cast<uint8_t>(b);
+    for (int b = 0x7F; b >= 1; --b)
+      if (uint8_t* slot = p.slot(code_page_437_character(static_cast<uint8_t>(b)))) *slot = static_cast<uint8_t>(b);
+    return p;
+  }();
+  return placed;
+}
+
+bool in_placed_range(char32_t c) { return (c >= kLowFirst && c < kLowEnd) || (c >= kHighFirst && c < kHighEnd); }
+
+CharacterConversion conversion_of_byte(uint8_t byte) {
+  if (acts_on_screen(byte)) return {CharacterFate::acts_as_control, byte};
+  return {CharacterFate::stored, byte};
+}
+
 }  // namespace
 
 CharacterConversion body_byte_for(char32_t c) {
@@ -36,11 +76,92 @@ CharacterConversion body_byte_for(char32_t c) {
     return {CharacterFate::stored, static_cast<uint8_t>(c)};
   if (c < 0x20 || c == 0x7F) return {CharacterFate::bare_control, 0};
   if (c < 0x7F) return {CharacterFate::stored, static_cast<uint8_t>(c)};
+  if (in_placed_range(c)) {
+    const uint8_t byte = placed_bytes().byte_of(c);
+    return byte == 0 ? CharacterConversion{} : conversion_of_byte(byte);
+  }
   const ReverseTable& table = reverse_table();
   auto it = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, uint8_t>{c, 0});
   if (it == table.end() || it->first != c) return {CharacterFate::no_form, 0};
-  if (acts_on_screen(it->second)) return {CharacterFate::acts_as_control, it->second};
-  return {CharacterFate::stored, it->second};
+  return conversion_of_byte(it->second);
+}
+
+namespace {
+
+// The characters stored as they are, by their UTF-8 bytes, for a step that takes no
+// branch on the text: each lead byte's kind (1 printable ASCII, 2 the lead of U+0080 to
+// U+03FF, 0xC2 to 0xCF; 3 the lead 0xE2 of U+2000 to U+267F; 0 any other); the byte of a
+// character of two by the lead's low 4 bits and the next byte; of three (lead 0xE2), by
+// the row of the second byte (1 to 26 for 0x80 to 0x99, else 0, a row of none) and the
+// third. 0 where the bytes are no such character, the code page lacks it, or its byte
+// acts on the screen; a continuation byte is 0x80 to 0xBF, so no other byte finds one.
+struct StoredByUtf8 {
+  std::array<uint8_t, 256> kind{};
+  std::array<uint8_t, 16 * 256> two{};
+  std::array<uint8_t, 256> row{};
+  std::array<uint8_t, 27 * 256> three{};
+};
+
+const StoredByUtf8& stored_by_utf8() {
+  static const StoredByUtf8 table = [] {
+    StoredByUtf8 t;
+    const PlacedBytes& placed = placed_bytes();
+    const auto stored = [](uint8_t byte) { return byte != 0 && !acts_on_screen(byte) ? byte : uint8_t{0}; };
+    for (int b = 0x20; b < 0x7F; ++b) t.kind[static_cast<size_t>(b)] = 1;
+    for (unsigned lead = 0xC2; lead <= 0xCF; ++lead) {
+      t.kind[lead] = 2;
+      for (unsigned next = 0x80; next <= 0xBF; ++next)
+        t.two[(lead & 0x0Fu) << 8 | next] = stored(placed.byte_of(char32_t{lead & 0x1Fu} << 6 | (next & 0x3Fu)));
+    }
+    t.kind[0xE2] = 3;
+    for (unsigned second = 0x80; second < 0x9A; ++second) {
+      t.row[second] = static_cast<uint8_t>(second - 0x80 + 1);
+      for (unsigned third = 0x80; third <= 0xBF; ++third)
+        t.three[t.row[second] << 8 | third] = stored(placed.byte_of(0x2000 | char32_t{second & 0x3Fu} << 6 | (third & 0x3Fu)));
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+// Printable ASCII stands for itself; beyond it, only the characters the tables place
+// are taken here, and any other goes to body_byte_for. Each character takes one byte
+// or more: room for the text's rest is made once, and what is not filled is given back.
+// While three bytes are left, each step looks up all three ways a character may be
+// stored and keeps the one its lead names, so that a text that mixes them costs no
+// mispredicted branch; the last two bytes are taken one way at a time.
+size_t append_stored_characters(std::string_view text, size_t at, std::string& out) {
+  const StoredByUtf8& table = stored_by_utf8();
+  const auto* const first = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* p = first + at;
+  const uint8_t* const end = first + text.size();
+  const size_t kept = out.size();
+  out.resize(kept + text.size() - at);
+  char* const room = out.data() + kept;
+  char* w = room;
+  while (end - p >= 3) {
+    const uint8_t lead = p[0], second = p[1], third = p[2];
+    const uint8_t kind = table.kind[lead];
+    const uint8_t ways[4] = {0, lead, table.two[(lead & 0x0Fu) << 8 | second], table.three[table.row[second] << 8 | third]};
+    const uint8_t byte = ways[kind];
+    if (byte == 0) break;
+    *w++ = static_cast<char>(byte);
+    p += kind;
+  }
+  while (p < end) {
+    const uint8_t lead = p[0];
+    const uint8_t kind = table.kind[lead];
+    // A character of three bytes was the loop's above, whatever is left.
+    if (kind == 0 || kind == 3 || end - p < kind) break;
+    const uint8_t byte = kind == 1 ? lead : table.two[(lead & 0x0Fu) << 8 | p[1]];
+    if (byte == 0) break;
+    *w++ = static_cast<char>(byte);
+    p += kind;
+  }
+  out.resize(kept + static_cast<size_t>(w - room));
+  return static_cast<size_t>(p - first);
 }
 
 // Derived from the conversion itself, so that the two directions agree. The 16-byte test

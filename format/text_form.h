@@ -27,6 +27,13 @@ struct CharacterConversion {
 
 CharacterConversion body_byte_for(char32_t character);
 
+// Appends the body bytes of the characters from at on that are stored as they are:
+// printable ASCII, and those of two or three bytes that body_byte_for stores. Returns
+// where they end: at the text's end, or at a character to be taken on its own (another
+// ASCII byte, one the code page lacks, the glyph of a byte that acts on the screen, a
+// byte that is no UTF-8).
+size_t append_stored_characters(std::string_view text, size_t at, std::string& out);
+
 // The bytes that are their own body byte and their own text form: printable ASCII,
 // byte 0, the line feed and the bytes that act on the screen.
 extern const std::array<bool, 256> kStandsForItself;

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/code_page_437.h"
 #include "base/utf8.h"
 #include "format/text_form.h"
+#include "layout/column_step.h"
 #include "tools/convert/library_build.h"
 #include "tools/convert/plain_byte_marks.h"
 #include "tools/convert/text_decoding.h"
@@ -163,6 +165,46 @@ TEST(TextForm, EveryByteTheSameInRunsAndAlone) {
     std::string among;
     append_text_form(among, "abcdefghij" + one + "klmnopqrstuvw");
     EXPECT_EQ(among, "abcdefghij" + alone + "klmnopqrstuvw") << "byte " << b;
+  }
+}
+
+// The characters the fast step takes are stored as the code page's table says (each of
+// its 256 characters is found again as its own byte), at every place of a line, alone or
+// in a run; a byte sequence that is no UTF-8, too long a form or a surrogate is left to
+// the careful path; and every character below U+10000 that the step takes is one that
+// body_byte_for stores, as that byte.
+TEST(TextForm, StoredCharactersTakenFast) {
+  for (int b = 1; b < 256; ++b) {
+    const char32_t c = code_page_437_character(static_cast<uint8_t>(b));
+    const CharacterConversion conversion = body_byte_for(c);
+    if (acts_on_screen(static_cast<uint8_t>(b))) {
+      EXPECT_EQ(conversion.fate, CharacterFate::acts_as_control) << b;
+      continue;
+    }
+    if (b >= 0x20 && b < 0x7F) continue;  // ASCII, which stands for itself
+    EXPECT_EQ(conversion.fate, CharacterFate::stored) << b;
+    EXPECT_EQ(conversion.byte, b) << b;
+  }
+  for (char32_t c = 0x80; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    char utf8[4];
+    const std::string one(utf8, encode_utf8(c, utf8));
+    const CharacterConversion conversion = body_byte_for(c);
+    for (const std::string& line : {one, "ab" + one, one + one + one + "z", "x" + one + "y"}) {
+      std::string out = "kept";
+      const size_t end = append_stored_characters(line, 0, out);
+      const size_t before = line.find(one);
+      if (end <= before) continue;  // declined: the careful path takes it
+      ASSERT_EQ(conversion.fate, CharacterFate::stored) << std::hex << static_cast<uint32_t>(c);
+      EXPECT_EQ(out.substr(4, before + 1), line.substr(0, before) + static_cast<char>(conversion.byte)) << std::hex << static_cast<uint32_t>(c);
+    }
+  }
+  for (const std::string bad : {"\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE2\x28\xA1", "\xE2\x94", "\xC3",
+                                "\xC3\x28", "\xED\xA0\x80", "\x80", "\xE2\x94\x80\xE2"}) {
+    std::string out;
+    const size_t end = append_stored_characters("a" + bad, 0, out);
+    const size_t whole = bad == "\xE2\x94\x80\xE2" ? 4 : 1;  // a box line (U+2500), then a cut lead
+    EXPECT_EQ(end, whole) << bad.size();
   }
 }
 

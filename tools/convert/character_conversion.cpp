@@ -68,6 +68,10 @@ void QuotationConverter::convert_stored_runs(std::string_view line, BuildProblem
     out.append(line.data() + at, run - at);
     at = run;
     if (at == line.size()) break;
+    if (const size_t wide = append_stored_characters(line, at, out); wide > at) {
+      at = wide;
+      continue;
+    }
     const DecodedCharacter d = decode_utf8(line, at);
     CharacterConversion conversion = d.valid ? body_byte_for(d.code_point) : CharacterConversion{};
     if (conversion.fate == CharacterFate::stored) {

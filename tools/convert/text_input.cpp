@@ -312,6 +312,20 @@ bool plain_ascii_64(const char* bytes) {
 
 }  // namespace
 
+namespace {
+
+// The length of the character of two or three bytes at at, where it is valid UTF-8 and
+// not too long a form, nor a surrogate: 0 for any other, which decode_utf8 judges.
+size_t valid_two_or_three_bytes(std::string_view text, size_t at) {
+  const auto byte = [&text](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t lead = byte(at);
+  if (lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size() && (byte(at + 1) & 0xC0) == 0x80) return 2;
+  if (lead < 0xE1 || lead > 0xEC || at + 2 >= text.size()) return 0;
+  return (byte(at + 1) & 0xC0) == 0x80 && (byte(at + 2) & 0xC0) == 0x80 ? 3 : 0;
+}
+
+}  // namespace
+
 bool looks_binary(std::string_view text) {
   constexpr size_t kLookedAt = 65536;
   text = text.substr(0, kLookedAt);
@@ -328,6 +342,8 @@ bool looks_binary(std::string_view text) {
       ++bad, ++at;
     } else if (b < 0x80) {
       ++at;
+    } else if (const size_t two = valid_two_or_three_bytes(text, at); two > 0) {
+      at += two;
     } else {
       const DecodedCharacter d = decode_utf8(text, at);
       bad += !d.valid;
