@@ -221,24 +221,65 @@ size_t run_standing_for_itself(const char* bytes, size_t n) {
   return end;
 }
 
+// Each byte's text form as kLongestForm bytes, of which length are its own: a byte that
+// stands for itself, as it is.
+struct FormBytes {
+  char bytes[kLongestForm];
+  uint8_t length;
+};
+
+const std::array<FormBytes, 256>& text_forms() {
+  static const std::array<FormBytes, 256> table = [] {
+    std::array<FormBytes, 256> t{};
+    const std::array<GlyphForm, 256>& glyphs = code_page_437_forms(TerminalCharset::utf8);
+    for (size_t b = 0; b < t.size(); ++b) {
+      if (kStandsForItself[b]) {
+        t[b] = {{static_cast<char>(b)}, 1};
+        continue;
+      }
+      std::memcpy(t[b].bytes, glyphs[b].bytes, kLongestForm);
+      t[b].length = glyphs[b].length;
+    }
+    return t;
+  }();
+  return table;
+}
+
+static_assert(sizeof(FormBytes) == 4);
+
 // The text form of the n bytes at body written at to, which has room for kLongestForm
 // bytes a body byte; returns where it ends. Runs that stand for themselves are copied
-// whole; a run of bytes that do not, a byte at a time from the forms' table, each form
-// copied as its 3 bytes, of which the next overwrites what it does not use.
+// whole; after each, the next 32 bytes go by the table, whatever they are, so that a
+// text that mixes glyphs and letters costs no mispredicted branch. Each form is copied
+// as the table's 4 bytes, of which the next form overwrites what is not its own; the
+// last byte's as its 3, so that nothing is written past the room.
 char* write_text_form(const char* body, size_t n, char* to) {
-  const std::array<GlyphForm, 256>& forms = code_page_437_forms(TerminalCharset::utf8);
-  for (size_t at = 0; at < n;) {
-    const size_t own = run_standing_for_itself(body + at, n - at);
-    std::memcpy(to, body + at, own);
-    to += own;
-    at += own;
-    for (; at < n && !kStandsForItself[static_cast<uint8_t>(body[at])]; ++at) {
-      const GlyphForm& form = forms[static_cast<uint8_t>(body[at])];
-      std::memcpy(to, form.bytes, kLongestForm);
-      to += form.length;
+  const std::array<FormBytes, 256>& forms = text_forms();
+  if (n == 0) return to;
+  for (size_t at = 0; at < n - 1;) {
+    if (kStandsForItself[static_cast<uint8_t>(body[at])]) {
+      const size_t own = run_standing_for_itself(body + at, n - 1 - at);
+      std::memcpy(to, body + at, own);
+      to += own;
+      at += own;
     }
+    const auto put = [&forms, &to](char byte) {
+      const FormBytes& form = forms[static_cast<uint8_t>(byte)];
+      std::memcpy(to, &form, sizeof form);
+      to += form.length;
+    };
+    const size_t stop = std::min(n - 1, at + 32);
+    for (; at + 4 <= stop; at += 4) {
+      put(body[at]);
+      put(body[at + 1]);
+      put(body[at + 2]);
+      put(body[at + 3]);
+    }
+    for (; at < stop; ++at) put(body[at]);
   }
-  return to;
+  const FormBytes& last = forms[static_cast<uint8_t>(body[n - 1])];
+  std::memcpy(to, last.bytes, kLongestForm);
+  return to + last.length;
 }
 
 }  // namespace
