@@ -7,8 +7,12 @@
 # bench/peak_memory.c, calibrated on a program that only exits) on that text, on about
 # the largest library the format holds and on a refused text 2.5 times as large, find
 # against grep -ci and dump against cat on the dumped text, and the build of the largest
-# library against strfile. Writes the table to build-release/bench/toolkit.md; exits 1
-# when a goal is missed.
+# library against strfile. Then the pace beyond ASCII (bench/lib/pace_texts.py), each
+# against its twin: build -r and dump of box-drawing and accented text against its ASCII
+# twin, build -U against build (16,384 quotations of words, and 10 MB of the largest
+# library's long ones), and build --charset=ISO-8859-1 of a Latin-1 text against the
+# build of the same text in UTF-8, with those builds' peak memory. Writes the table to
+# build-release/bench/toolkit.md; exits 1 when a goal is missed.
 #   bench/toolkit.sh [ROUNDS] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +38,10 @@ make_largest_library "$work/largest.txt"
 # More than a library holds, refused: 2.5 times the largest.
 cat "$work/largest.txt" "$work/largest.txt" "$work/largest.txt" > "$work/refused.txt"
 head -c $(( $(stat -c %s "$work/largest.txt") * 5 / 2 )) "$work/refused.txt" > "$work/refused-53.txt"
+python3 bench/lib/pace_texts.py "$work"
+head -c 10000000 "$work/largest.txt" > "$work/ten.txt"
+printf '\n%%\n' >> "$work/ten.txt"
+for text in box ascii; do "$lib" build -r "$work/$text.txt" "$work/$text.quo" "$work/$text.idx"; done
 gcc -O2 -Wall -o "$work/peak_memory" bench/peak_memory.c
 gcc -O2 -static -nostdlib -o "$work/exit_only" bench/exit_only.c
 peak() { "$work/peak_memory" "$@" 2>/dev/null | cut -d' ' -f1; }
@@ -43,6 +51,11 @@ peak() { "$work/peak_memory" "$@" 2>/dev/null | cut -d' ' -f1; }
   peak "$lib" build "$work/refused-53.txt" "$work/m.quo" "$work/m.idx"
   peak "$work/exit_only"
 } > "$work/build-kb"
+{
+  echo "build -r of the box-drawing text|$(peak "$lib" build -r "$work/box.txt" "$work/m.quo" "$work/m.idx")"
+  echo "build -U of 10 MB of long quotations|$(peak "$lib" build -U "$work/ten.txt" "$work/m.quo" "$work/m.idx")"
+  echo "build --charset of the Latin-1 text|$(peak "$lib" build --charset=ISO-8859-1 "$work/latin1.txt" "$work/m.quo" "$work/m.idx")"
+} > "$work/pace-kb"
 
 python3 - "$work" "$lib" "$rounds" "$runs" "$results" <<'PY'
 import os, sys
@@ -93,8 +106,30 @@ for what, kb in (('16,384 quotations', build_kb), ('the largest library', larges
                  ('a refused text of 2.5 times that', refused_kb)):
     checks.append((f'build of {what}: peak memory, its own VmHWM (at most 4 MiB)', f'{kb:,} kB', kb <= 4096))
 checks.append(('calibration: VmHWM of a program that only exits (at most 16 kB)', f'{exit_kb:,} kB', exit_kb <= 16))
+# The pace beyond ASCII: each command against its twin of the same shape.
+w = lambda name: f'{work}/{name}'
+build = lambda *words: [lib, 'build', *words, w('p.quo'), w('p.idx')]
+pace_rows = []
+for what, a, b, goal in (
+        ('build -r, box-drawing and accented text vs its ASCII twin', build('-r', w('box.txt')),
+         build('-r', w('ascii.txt')), 3),
+        ('dump of that library vs its ASCII twin\'s', [lib, 'dump', w('box.quo'), w('box.idx')],
+         [lib, 'dump', w('ascii.quo'), w('ascii.idx')], 2),
+        ('build -U vs build, 16,384 quotations of words', build('-U', w('words.txt')), build(w('words.txt')), 2),
+        ('build -U vs build, 10 MB of long quotations', build('-U', w('ten.txt')), build(w('ten.txt')), 2),
+        ('build --charset=ISO-8859-1 of a Latin-1 text vs build of it in UTF-8',
+         build('--charset=ISO-8859-1', w('latin1.txt')), build(w('latin.txt')), 1.5)):
+    ta, tb, ratio = paired_cpu(a, b, rounds, runs)
+    pace_rows.append(f'| {what} | {ta * 1e3:.2f} ms | {tb * 1e3:.2f} ms | {ratio:.2f} |')
+    checks.append((f'{what} (at most {goal})', f'{ratio:.2f}', ratio <= goal))
+for line in open(w('pace-kb')):
+    what, kb = line.rstrip('\n').split('|')
+    checks.append((f'{what}: peak memory, its own VmHWM (at most 8 MiB)', f'{int(kb):,} kB', int(kb) <= 8192))
 out = [f'16,384 quotations, {text_bytes:,} bytes of text; CPU time, the median of {rounds} rounds A B B A of '
        f'{runs} runs each:', '', '| command | CPU time | strfile | paired ratio |', '|---|---:|---:|---:|']
 out += rows
+out += ['', 'Beyond ASCII, each against its twin:', '', '| command | CPU time | twin | paired ratio |',
+        '|---|---:|---:|---:|']
+out += pace_rows
 finish(results, out, checks)
 PY
