@@ -196,7 +196,8 @@ TEST(TextForm, StoredCharactersTakenFast) {
       const size_t before = line.find(one);
       if (end <= before) continue;  // declined: the careful path takes it
       ASSERT_EQ(conversion.fate, CharacterFate::stored) << std::hex << static_cast<uint32_t>(c);
-      EXPECT_EQ(out.substr(4, before + 1), line.substr(0, before) + static_cast<char>(conversion.byte)) << std::hex << static_cast<uint32_t>(c);
+      EXPECT_EQ(out.substr(4, before + 1), line.substr(0, before) + static_cast<char>(conversion.byte))
+          << std::hex << static_cast<uint32_t>(c);
     }
   }
   for (const std::string bad : {"\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE2\x28\xA1", "\xE2\x94", "\xC3",

@@ -58,10 +58,11 @@ void loose_bytes_one_by_one(const char* bytes, size_t n, const std::array<uint16
 bool loose_ascii_16(const char* bytes, LooseWriter& w) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   if (_mm_movemask_epi8(v) != 0) return false;
-  const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+  const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  const __m128i capital =
+      _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
   const __m128i lowered = _mm_add_epi8(v, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
-  const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+  const __m128i blank = _mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is('\n'), is('\r')));
   const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
   if (blanks == 0) {
     if (w.space_due) *w.out++ = ' ';

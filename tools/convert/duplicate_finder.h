@@ -33,12 +33,12 @@ struct KeptBody {
 };
 
 // Finds the quotations alike to one before them. Each body's hash is taken as it is
-// stored, while its bytes are at hand (of a long body compared byte for byte, only of its
-// length and ends); the bodies are compared once all are stored, in one pass over a
+// stored, while its bytes are at hand, of its form as compared (of a long form, only of
+// its length and ends); the bodies are compared once all are stored, in one pass over a
 // table that then stays in the processor's cache, and those of the same hash are
-// compared whole, read back from where they are kept. Long bodies of the same length
-// and ends are then grouped by the hash of their whole bytes, so that a body is compared
-// only with those its whole hash meets. The hashes are keyed anew for each run: no text
+// compared whole, read back from where they are kept. Long forms of the same length and
+// ends are then grouped by the hash of the whole form, so that a body is compared only
+// with those its whole hash meets. The hashes are keyed anew for each run: no text
 // can be written whose hashes meet, which would make the work grow with the square of
 // its quotations. Which body is taken as the first of a repeat does not depend on the key.
 class DuplicateFinder {
