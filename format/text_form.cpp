@@ -117,7 +117,7 @@ const StoredByUtf8& stored_by_utf8() {
     for (unsigned second = 0x80; second < 0x9A; ++second) {
       t.row[second] = static_cast<uint8_t>(second - 0x80 + 1);
       for (unsigned third = 0x80; third <= 0xBF; ++third)
-        t.three[t.row[second] << 8 | third] =
+        t.three[unsigned{t.row[second]} << 8 | third] =
             stored(placed.byte_of(0x2000 | char32_t{second & 0x3Fu} << 6 | (third & 0x3Fu)));
     }
     return t;
@@ -146,7 +146,7 @@ size_t append_stored_characters(std::string_view text, size_t at, std::string& o
     const uint8_t lead = p[0], second = p[1], third = p[2];
     const uint8_t kind = table.kind[lead];
     const uint8_t ways[4] = {0, lead, table.two[(lead & 0x0Fu) << 8 | second],
-                             table.three[table.row[second] << 8 | third]};
+                             table.three[unsigned{table.row[second]} << 8 | third]};
     const uint8_t byte = ways[kind];
     if (byte == 0) break;
     *w++ = static_cast<char>(byte);
