@@ -310,10 +310,6 @@ bool plain_ascii_64(const char* bytes) {
 #endif
 }
 
-}  // namespace
-
-namespace {
-
 // The length of the character of two or three bytes at at, where it is valid UTF-8 and
 // not too long a form, nor a surrogate: 0 for any other, which decode_utf8 judges.
 size_t valid_two_or_three_bytes(std::string_view text, size_t at) {
