@@ -1008,6 +1008,11 @@ TEST_F(Toolkit, CharsetForTheTextsThatAreNotUtf8) {
   EXPECT_NE(mixed.err.find(latin1 + ": not UTF-8: read as ISO-8859-1\n"), std::string::npos) << mixed.err;
   EXPECT_EQ(mixed.err.find(mine + ": not UTF-8"), std::string::npos) << mixed.err;
   EXPECT_EQ(toolkit({"dump", quo, idx}).out, "Paul \xC3\x89luard\n%\n\xC3\x9C" "ber allen Gipfeln\n%\n");
+  // Texts in a set that holds the last letter back for marks that may follow (CP1258),
+  // each ending in one, read one after the other: each text gets its own last letter.
+  const std::string first = dir_.write("first.txt", "Un caf\xE9"), second = dir_.write("second.txt", "Deux th\xE9");
+  ASSERT_EQ(toolkit({"build", "--charset=CP1258", first, second, quo, idx}).status, 0);
+  EXPECT_EQ(toolkit({"dump", quo, idx}).out, "Un caf\u00e9\n%\nDeux th\u00e9\n%\n");
   ProcessOptions from_latin1;
   from_latin1.input = "\xDC" "ber\n%\n";
   ASSERT_EQ(toolkit({"build", "--charset=ISO-8859-1", "-", quo, idx}, from_latin1).status, 0);

@@ -279,11 +279,12 @@ std::optional<Verdict> read_texts(const std::vector<InputText>& inputs, Quotatio
   // The first read of a text takes all of its first 64 KiB, which judge it.
   std::vector<char> room(65536);
   const Report failures = standard_error_report(), notes = options.quiet ? silent_report() : failures;
+  TextDecoding set(options.charset);
   for (size_t i = 0; i < inputs.size(); ++i) {
     TextRead kept = TextRead::read;
     bool converted = false;
     const Verdict status =
-        read_text(inputs[i], static_cast<int>(i), converter, room, options.charset, kept, converted, failures, notes);
+        read_text(inputs[i], static_cast<int>(i), converter, room, set, kept, converted, failures, notes);
     if (status != Verdict::success) return status;
     if (converted && options.verbose)
       notes.line("%s: not UTF-8: read as %s", shown_name(inputs[i].name).c_str(), options.charset.c_str());

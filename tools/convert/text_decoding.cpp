@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cstring>
 
+// A set named with iconv's suffixes (//TRANSLIT, //IGNORE) is left to iconv.
 TextDecoding::TextDecoding(const std::string& charset)
     : charset_empty_(charset.empty()),
-      conversion_(charset.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open("UTF-8", charset.c_str())) {
-  // A set named with iconv's suffixes (//TRANSLIT, //IGNORE) is left to iconv.
-  if (conversion_ != reinterpret_cast<iconv_t>(-1) && charset.find("//") == std::string::npos)
-    single_bytes_ = learn_single_bytes();
+      conversion_(charset.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open("UTF-8", charset.c_str())),
+      table_wanted_(conversion_ != reinterpret_cast<iconv_t>(-1) && charset.find("//") == std::string::npos) {}
+
+void TextDecoding::restart() {
+  carry_.clear();
+  if (conversion_ != reinterpret_cast<iconv_t>(-1)) iconv(conversion_, nullptr, nullptr, nullptr, nullptr);
 }
 
 TextDecoding::~TextDecoding() {
@@ -66,6 +69,10 @@ std::string_view TextDecoding::decode_by_table(std::string_view piece) {
 
 std::string_view TextDecoding::decode(std::string_view piece) {
   if (charset_empty_ || !usable()) return piece;
+  if (table_wanted_) {
+    single_bytes_ = learn_single_bytes();
+    table_wanted_ = false;
+  }
   if (single_bytes_) return decode_by_table(piece);
   carry_.append(piece);
   out_.clear();

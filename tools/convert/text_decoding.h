@@ -13,8 +13,9 @@
 // with its line and column. With no set named, the text is UTF-8 and passes unchanged.
 //
 // A set of one byte a character, each on its own (ISO-8859-1, CP1252, KOI8-R, CP437),
-// is learnt from iconv once, byte by byte, and read by that table: a run of bytes that
-// are their own UTF-8 (ASCII, in most such sets) is copied whole.
+// is learnt from iconv once, byte by byte, when the first text is read in it, and read
+// by that table: a run of bytes that are their own UTF-8 (ASCII, in most such sets) is
+// copied whole. One decoding serves every text of a build, each begun with restart.
 class TextDecoding {
  public:
   explicit TextDecoding(const std::string& charset);
@@ -24,6 +25,10 @@ class TextDecoding {
 
   // False for a character set that iconv does not know.
   bool usable() const { return charset_empty_ || conversion_ != reinterpret_cast<iconv_t>(-1); }
+  bool names_a_set() const { return !charset_empty_; }
+
+  // A new text: iconv's state back to its first, nothing carried.
+  void restart();
 
   // The UTF-8 of piece, valid until the next call.
   std::string_view decode(std::string_view piece);
@@ -42,6 +47,7 @@ class TextDecoding {
 
   bool charset_empty_;
   iconv_t conversion_;
+  bool table_wanted_;  // the set may be one of single bytes: learnt at the first decode
   bool single_bytes_ = false;
   std::array<ByteForm, 256> forms_{};
   std::array<bool, 256> own_{};  // the byte is its own UTF-8

@@ -57,7 +57,7 @@ bool is_utf8_file(int fd, std::span<char> room) {
 // text that is valid UTF-8 is read as UTF-8 and any other in that set (converted): a
 // regular file is looked at whole first, any other by its first piece.
 Verdict read_text_saying(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                         const std::string& charset, bool& skipped, bool& converted, std::string& error) {
+                         TextDecoding& set, bool& skipped, bool& converted, std::string& error) {
   converted = false;
   skipped = false;
   if (input.listing_error != 0) {
@@ -84,14 +84,18 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
     status = Verdict::failed;
   }
   // Decided here, but for a text that is not a regular file, read in a set of its own:
-  // its first piece decides.
-  std::optional<TextDecoding> decoding;
-  if (charset.empty()) {
-    decoding.emplace(std::string());
-  } else if (status == Verdict::success && S_ISREG(info.st_mode)) {
-    converted = !is_utf8_file(fd, room);
-    decoding.emplace(converted ? charset : std::string());
-  }
+  // its first piece decides. A text read as UTF-8 passes as it is (no decoding).
+  TextDecoding* decoding = nullptr;
+  bool decided = !set.names_a_set();
+  const auto decide = [&](bool is_utf8) {
+    converted = !is_utf8;
+    decided = true;
+    if (converted) {
+      set.restart();
+      decoding = &set;
+    }
+  };
+  if (!decided && status == Verdict::success && S_ISREG(info.st_mode)) decide(is_utf8_file(fd, room));
   bool ended = false;
   for (bool first = true; status == Verdict::success; first = false) {
     const ssize_t n = read_up_to(fd, room.data(), room.size());
@@ -100,14 +104,13 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
       break;
     }
     const std::string_view raw(room.data(), static_cast<size_t>(n));
-    if (!decoding) {
+    if (!decided) {
       Utf8Check check;
-      converted = !check.add(raw);
-      decoding.emplace(converted ? charset : std::string());
+      decide(check.add(raw));
     }
     // A strfile index is known by its own bytes, whatever the texts' set.
     const bool strfile_index = first && is_strfile_index(raw, info.st_size);
-    const std::string_view piece = strfile_index ? raw : decoding->decode(raw);
+    const std::string_view piece = strfile_index || decoding == nullptr ? raw : decoding->decode(raw);
     // A folder's strfile index is left out without a word, as fortune leaves it; the
     // caller counts it.
     if (strfile_index && input.in_folder) {
@@ -131,7 +134,7 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
       } else {
         error += "; nothing written";
         // No NUL byte: likely a text in another character set.
-        if (charset.empty() && piece.find('\0') == std::string_view::npos)
+        if (!set.names_a_set() && piece.find('\0') == std::string_view::npos)
           error += "\na text in another character set is read with --charset=NAME (ISO-8859-1, CP1252, CP437)";
         status = Verdict::refused;
       }
@@ -151,7 +154,7 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
       break;
     }
   }
-  if (ended) converter.add_piece(number, decoding->finish());
+  if (ended && decoding != nullptr) converter.add_piece(number, decoding->finish());
   if (status == Verdict::failed) error = shown_name(input.name) + ": cannot be read: " + std::strerror(errno);
   if (status == Verdict::success && !skipped) converter.end_text();
   return status;
@@ -160,11 +163,11 @@ Verdict read_text_saying(const InputText& input, int number, QuotationConverter&
 }  // namespace
 
 Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                  const std::string& charset, TextRead& kept, bool& converted, const Report& failures,
+                  TextDecoding& set, TextRead& kept, bool& converted, const Report& failures,
                   const Report& notes) {
   bool skipped = false;
   std::string why;
-  const Verdict status = read_text_saying(input, number, converter, room, charset, skipped, converted, why);
+  const Verdict status = read_text_saying(input, number, converter, room, set, skipped, converted, why);
   kept = !skipped ? TextRead::read : why.empty() ? TextRead::passed_over : TextRead::left_out;
   if (status != Verdict::success) {
     failures.lines(why);

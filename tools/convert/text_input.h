@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/convert/library_build.h"
+#include "tools/convert/text_decoding.h"
 #include "tools/files/output_paths.h"
 #include "tools/report/report.h"
 #include "tools/report/verdict.h"
@@ -31,13 +32,13 @@ enum class TextRead { read, left_out, passed_over };
 
 // Reads a text in pieces into the converter, deciding from its first 64 KiB whether it
 // is text at all, and stopping past the largest text that a library can be built from.
-// With charset named, a text that is valid UTF-8 stays UTF-8, and any other is read in
-// that set (converted).
+// Where set names a character set, a text that is valid UTF-8 stays UTF-8, and any
+// other is read in that set (converted).
 // Returns success, or failed for a file that cannot be read, or refused for one that is
 // no library text, failures saying why. A file from a folder that is no text is left
 // out, notes saying why, and the build goes on.
 Verdict read_text(const InputText& input, int number, QuotationConverter& converter, std::span<char> room,
-                  const std::string& charset, TextRead& kept, bool& converted, const Report& failures,
+                  TextDecoding& set, TextRead& kept, bool& converted, const Report& failures,
                   const Report& notes);
 
 // Whether text is plainly not a text file: it holds NUL bytes or bytes that are not
