@@ -6,32 +6,17 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <utility>
 
 #include "base/code_page_437.h"
 #include "layout/column_step.h"
 
 namespace {
 
-using ReverseTable = std::array<std::pair<char32_t, uint8_t>, 256>;
-
-// Characters of the code page, sorted, with their bytes.
-const ReverseTable& reverse_table() {
-  static const ReverseTable table = [] {
-    ReverseTable t{};
-    for (int b = 0; b < 256; ++b)
-      t[static_cast<size_t>(b)] = {code_page_437_character(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
-    std::sort(t.begin(), t.end());
-    return t;
-  }();
-  return table;
-}
-
 // The code page's characters beyond ASCII lie below U+0400 (Latin-1, the florin,
 // Greek) and from U+2000 to U+267F (punctuation, arithmetic, box drawing, the pictorial
 // glyphs): for each character there, its byte, found by the character's place; 0 for
-// none, as no character beyond ASCII is byte 0. The lowest byte of a character wins, as
-// in the sorted table.
+// none, as no character beyond ASCII is byte 0. The lowest byte of a character wins. No
+// character of the code page lies outside those ranges (a test holds every byte to it).
 constexpr char32_t kLowFirst = 0x80, kLowEnd = 0x400, kHighFirst = 0x2000, kHighEnd = 0x2680;
 struct PlacedBytes {
   std::array<uint8_t, kLowEnd - kLowFirst> low{};
@@ -60,8 +45,6 @@ const PlacedBytes& placed_bytes() {
   return placed;
 }
 
-bool in_placed_range(char32_t c) { return (c >= kLowFirst && c < kLowEnd) || (c >= kHighFirst && c < kHighEnd); }
-
 CharacterConversion conversion_of_byte(uint8_t byte) {
   if (acts_on_screen(byte)) return {CharacterFate::acts_as_control, byte};
   return {CharacterFate::stored, byte};
@@ -76,14 +59,8 @@ CharacterConversion body_byte_for(char32_t c) {
     return {CharacterFate::stored, static_cast<uint8_t>(c)};
   if (c < 0x20 || c == 0x7F) return {CharacterFate::bare_control, 0};
   if (c < 0x7F) return {CharacterFate::stored, static_cast<uint8_t>(c)};
-  if (in_placed_range(c)) {
-    const uint8_t byte = placed_bytes().byte_of(c);
-    return byte == 0 ? CharacterConversion{} : conversion_of_byte(byte);
-  }
-  const ReverseTable& table = reverse_table();
-  auto it = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, uint8_t>{c, 0});
-  if (it == table.end() || it->first != c) return {CharacterFate::no_form, 0};
-  return conversion_of_byte(it->second);
+  const uint8_t byte = placed_bytes().byte_of(c);
+  return byte == 0 ? CharacterConversion{} : conversion_of_byte(byte);
 }
 
 namespace {
